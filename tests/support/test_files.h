@@ -40,6 +40,10 @@ class ScratchDir {
   std::string root_;
 };
 
+// The names in directory that begin with a dot, sorted: where temporary
+// files would be left behind.
+std::vector<std::string> HiddenFiles(const std::string& directory);
+
 // Writes contents as a new file at path, replacing any file there.
 void WriteFile(const std::string& path, const std::string& contents);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
