@@ -17,16 +17,24 @@ namespace korvelgraph {
 namespace {
 
 constexpr long long kHeaderBytes = 54;
-constexpr unsigned kSignature = 0x4D42;  // "BM"
 
-// Fails unless path names a readable regular file of at least the two
-// headers; the probes themselves cannot tell a short file from a full one.
+// Fails unless path names a readable regular file that begins with "BM"
+// and holds at least the two headers; the probes themselves cannot tell a
+// file that cannot be read from one that begins with two zero bytes.
 int CheckBitmapFile(const char* path) {
   struct stat info;
   if (stat(path, &info) != 0) return Fail("%s: cannot read: %s", path, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return Fail("%s: is a directory", path);
   if (!S_ISREG(info.st_mode)) return Fail("%s: not a regular file", path);
-  if (korvel::ReadFileHeader(path).bfType == 0) {
-    return Fail("%s: cannot read: %s", path, std::strerror(errno));
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return Fail("%s: cannot read: %s", path, std::strerror(errno));
+  unsigned char start[2] = {0, 0};
+  const std::size_t got = std::fread(start, 1, sizeof start, file);
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) return Fail("%s: cannot read: %s", path, std::strerror(error));
+  if (got < sizeof start || start[0] != 'B' || start[1] != 'M') {
+    return Fail("%s: not a BMP file (it does not begin with \"BM\")", path);
   }
   if (info.st_size < kHeaderBytes) {
     return Fail("%s: not a BMP file: %lld bytes, shorter than the headers", path,
@@ -123,10 +131,6 @@ int RunInfo(int argc, char** argv) {
   const char* path = argv[0];
   if (CheckBitmapFile(path) != 0) return 1;
   const korvel::BitmapFileHeader file = korvel::ReadFileHeader(path);
-  if (file.bfType != kSignature) {
-    return Fail("%s: not a BMP file (it starts with 0x%04X, not \"BM\")", path,
-                static_cast<unsigned>(file.bfType));
-  }
   const korvel::BitmapInfoHeader info = korvel::ReadInfoHeader(path);
   std::printf("bfType: 0x%04X\n", static_cast<unsigned>(file.bfType));
   std::printf("bfSize: %u\n", static_cast<unsigned>(file.bfSize));
