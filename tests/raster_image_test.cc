@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 
 namespace korvel {
 namespace {
@@ -86,6 +87,37 @@ TEST(RasterImageTest, PixelAtGivesAWritableReference) {
   ASSERT_TRUE(image.SetDimensions(5, 5));
   image.PixelAt(2, 3).red = 7;
   EXPECT_EQ(image.ReadPixel(2, 3).red, 7);
+}
+
+TEST(RasterImageTest, PixelDataIsTheColumnMajorStore) {
+  RasterImage image;
+  ASSERT_TRUE(image.SetDimensions(3, 2));
+  for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < 2; ++y) {
+      image.PutPixel(x, y, ColorQuad{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 0});
+    }
+  }
+  const ColorQuad* store = image.PixelData();
+  for (int x = 0; x < 3; ++x) {
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_TRUE(Same(store[x * 2 + y], image.ReadPixel(x, y))) << x << "," << y;
+    }
+  }
+  image.PixelData()[2 * 2 + 1] = ColorQuad{1, 2, 3, 4};
+  EXPECT_TRUE(Same(image.ReadPixel(2, 1), ColorQuad{1, 2, 3, 4}));
+}
+
+TEST(RasterImageTest, PixelDataStaysPutUntilTheSizeIsSet) {
+  RasterImage image;
+  ASSERT_TRUE(image.SetDimensions(4, 4));
+  const ColorQuad* store = image.PixelData();
+  ASSERT_TRUE(image.ChangeBitDepth(8));
+  ASSERT_TRUE(image.FillStandardPalette());
+  image.SetResolutionDpi(300, 300);
+  image.PutPixel(1, 1, ColorQuad{5, 5, 5, 5});
+  EXPECT_EQ(image.PixelData(), store);
+  ASSERT_TRUE(image.SetDimensions(2, 2));
+  EXPECT_TRUE(Same(image.PixelData()[3], kWhite));
 }
 
 TEST(RasterImageTest, ResolutionConversions) {

@@ -58,6 +58,16 @@ class KORVEL_EXPORT RasterImage {
   ColorQuad ReadPixel(int x, int y) const;
   bool PutPixel(int x, int y, ColorQuad colour);
 
+  // The pixel store itself, for code that walks it without a call per
+  // pixel (a view of the pixels in another language, say): Width() x
+  // Height() pixels, column after column, each column top row first, so
+  // pixel (x, y) is PixelData()[x * Height() + y]. Writing through it
+  // changes the pixels. Valid until the size is next set (SetDimensions,
+  // LoadBmp, RescaleImage, any load) or the image is destroyed; nothing
+  // else moves the store. Same thread rules as the image.
+  ColorQuad* PixelData() { return pixels_.get(); }
+  const ColorQuad* PixelData() const { return pixels_.get(); }
+
   // Colour table. ColorCount() is 2^depth, except that 32 bits answer 2^24;
   // it is the table's length only at 1, 4 and 8 bits. PaletteEntry answers
   // white, and SetPaletteEntry false, when there is no table or the index is
