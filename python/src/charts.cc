@@ -1,0 +1,181 @@
+#include "charts.h"
+
+#include <cstring>
+#include <string>
+
+#include "chart_values.h"
+#include "errors.h"
+#include "formats.h"
+#include "korvelgraphline/chart.h"
+
+namespace py = pybind11;
+
+namespace korvel_python {
+namespace {
+
+// The ChartReport type (a named tuple), made once when the module loads
+// and kept for the life of the process.
+PyObject* reportType = nullptr;
+
+const char kReportDoc[] =
+    "What a chart call drew and wrote.\n"
+    "\n"
+    "A named tuple of five fields:\n"
+    "\n"
+    "lines_read      entries read from a value file or text, the unplotted\n"
+    "                last one included (0 for numbers)\n"
+    "values_plotted  values drawn, at most 799\n"
+    "maximum         the largest plotted value, at least 0.0\n"
+    "scale           1 / (maximum + 1): a value v lies on row\n"
+    "                592 - (v * scale) * 592, in single precision\n"
+    "bytes_written   bytes of the file written or returned\n";
+
+void MakeReportType(py::module_& module) {
+  const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
+  py::object type =
+      namedtuple("ChartReport",
+                 py::make_tuple("lines_read", "values_plotted", "maximum", "scale", "bytes_written"),
+                 py::arg("module") = "korvelgraphline");
+  type.attr("__doc__") = kReportDoc;
+  type.attr("lines_read").attr("__doc__") =
+      "Entries read from a value file or text, the unplotted last one included; 0 for numbers.";
+  type.attr("values_plotted").attr("__doc__") = "Values drawn, at most 799.";
+  type.attr("maximum").attr("__doc__") = "The largest plotted value, at least 0.0.";
+  type.attr("scale").attr("__doc__") = "1 / (maximum + 1), in single precision.";
+  type.attr("bytes_written").attr("__doc__") = "Bytes of the file written or returned.";
+  reportType = type.inc_ref().ptr();
+  module.attr("ChartReport") = type;
+}
+
+py::object MakeReport(const korvel::ChartReport& report) {
+  return py::reinterpret_borrow<py::object>(reportType)(
+      report.linesRead, report.valuesPlotted, static_cast<double>(report.maximum),
+      static_cast<double>(report.scale), report.bytesWritten);
+}
+
+korvel::ChartFormat ChartFormatOf(FileFormat format) {
+#if KORVEL_HAS_PNG
+  if (format == FileFormat::kPng) return korvel::ChartFormat::kPng;
+#endif
+  (void)format;  // ChooseFormat gives PNG only where the build has it
+  return korvel::ChartFormat::kBmp;
+}
+
+// Raises the exception for a report that is not Ok: the picture's failure
+// if it has one, else that of the values. filename names the file of the
+// failure (None for none).
+[[noreturn]] void RaiseChartFailure(const korvel::ChartReport& report, py::handle filename) {
+  using korvel::ChartStatus;
+  const ChartStatus status = report.Status();
+  const int error = report.image != ChartStatus::kOk ? report.imageError : report.sourceError;
+  switch (status) {
+    case ChartStatus::kSourceMissing:
+    case ChartStatus::kSourceUnreadable:
+    case ChartStatus::kNotWritten:
+      RaiseOsError(error, filename);
+    case ChartStatus::kNoMemory:
+      PyErr_SetString(PyExc_MemoryError, "no memory for the chart");
+      throw py::error_already_set();
+    default:
+      break;
+  }
+  throw py::value_error(std::string("the chart was refused: ") + korvel::ChartStatusText(status));
+}
+
+py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
+                     py::handle format) {
+  const ChartValuesArgument argument(values);
+  const FileFormat fileFormat = ChooseFormat(format, path);
+  const bool toFile = !path.is_none();
+  const std::string target = toFile ? EncodePath(path) : std::string();
+
+  korvel::Chart chart;
+  korvel::ChartReport drawn;
+  korvel::ChartReport output;
+  std::vector<std::uint8_t> encoded;
+  {
+    py::gil_scoped_release release;
+    drawn = chart.Draw(kind, argument.Read());
+    if (drawn.Ok()) {
+      output = toFile ? chart.Save(target.c_str(), ChartFormatOf(fileFormat))
+                      : chart.Encode(encoded, ChartFormatOf(fileFormat));
+    }
+  }
+  if (!drawn.Ok()) RaiseChartFailure(drawn, argument.SourceName());
+  if (!output.Ok()) RaiseChartFailure(output, toFile ? PathForMessages(path) : py::none());
+  py::object report = MakeReport(output);
+  if (toFile) return report;
+  return py::make_tuple(BytesOf(encoded), report);
+}
+
+const char kChartArguments[] =
+    "values: the values to plot, one of\n"
+    "  - a path (str or os.PathLike) of a value file: one decimal number per\n"
+    "    line, read exactly as GraphBar and GraphLine read it (the lines that\n"
+    "    end in a line break are the values, at most 799);\n"
+    "  - bytes or bytearray: the text of such a file;\n"
+    "  - numbers: a one-dimensional NumPy array, array.array or any iterable\n"
+    "    of real numbers, at most 799, each plotted as the float nearest to\n"
+    "    it (beyond the float range, the largest float of its sign), exactly\n"
+    "    as the same number written in a value file.\n"
+    "path: where to write the chart (str or os.PathLike). The file is\n"
+    "  replaced whole or not at all: a failure leaves a file already there\n"
+    "  as it was. Without a path the file's bytes are returned.\n"
+    "format: 'bmp' (the 24-bit BMP of GraphBar and GraphLine, 1,440,054\n"
+    "  bytes) or 'png' where the build has it (see FORMATS); None\n"
+    "  picks PNG for a path ending in '.png', otherwise BMP.\n"
+    "\n"
+    "Returns the ChartReport when a path is given, otherwise (bytes, report).\n"
+    "The bytes are those the C library writes for the same values.\n"
+    "\n"
+    "Raises FileNotFoundError, PermissionError or another OSError (errno and\n"
+    "filename set) for a value file that cannot be read or a chart file that\n"
+    "cannot be written; nothing is written then. ValueError for more than 799\n"
+    "numbers, a number that is not finite, an unknown format; TypeError for\n"
+    "values of another kind; MemoryError when the chart's memory cannot be\n"
+    "had.\n"
+    "\n"
+    "The GIL is released while the values are read and the chart is drawn,\n"
+    "encoded and written, so charts on several threads run in parallel.\n";
+
+}  // namespace
+
+py::bytes BytesOf(const std::vector<std::uint8_t>& data) {
+  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(data.size()));
+  if (bytes == nullptr) throw py::error_already_set();
+  {
+    py::gil_scoped_release release;
+    if (!data.empty()) std::memcpy(PyBytes_AS_STRING(bytes), data.data(), data.size());
+  }
+  return py::reinterpret_steal<py::bytes>(bytes);
+}
+
+void BindCharts(py::module_& module) {
+  MakeReportType(module);
+  static const std::string barDoc =
+      std::string("bar_chart(values, path=None, format=None)\n--\n\n"
+                  "Draws an 800 x 600 bar chart: one solid red bar per value, side by\n"
+                  "side from column 10, on white with blue axes.\n\n") +
+      kChartArguments;
+  static const std::string lineDoc =
+      std::string("line_chart(values, path=None, format=None)\n--\n\n"
+                  "Draws an 800 x 600 line chart: a red polyline through the values,\n"
+                  "from just above the axis, on white with blue axes.\n\n") +
+      kChartArguments;
+  module.def(
+      "bar_chart",
+      [](py::handle values, py::handle path, py::handle format) {
+        return DrawChart(korvel::ChartKind::kBar, values, path, format);
+      },
+      py::arg("values"), py::arg("path") = py::none(), py::arg("format") = py::none(),
+      barDoc.c_str());
+  module.def(
+      "line_chart",
+      [](py::handle values, py::handle path, py::handle format) {
+        return DrawChart(korvel::ChartKind::kLine, values, path, format);
+      },
+      py::arg("values"), py::arg("path") = py::none(), py::arg("format") = py::none(),
+      lineDoc.c_str());
+}
+
+}  // namespace korvel_python

@@ -1,0 +1,261 @@
+#include "image_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "charts.h"
+#include "errors.h"
+#include "formats.h"
+#include "memory_file.h"
+
+#if KORVEL_HAS_PNG
+#include "korvelgraphline/png.h"
+#endif
+
+namespace py = pybind11;
+
+namespace korvel_python {
+namespace {
+
+// How a load or save ended. Worked out while the GIL is free and raised
+// once it is held again.
+struct Outcome {
+  enum Kind { kOk, kSystemError, kNoMemory, kRefused, kTooLarge } kind = kOk;
+  int error = 0;            // kSystemError: the errno value
+  const char* why = "";     // kRefused, kTooLarge: what was wrong
+};
+
+Outcome SystemError(int error) {
+  if (error == ENOMEM) return Outcome{Outcome::kNoMemory, error, ""};
+  return Outcome{Outcome::kSystemError, error != 0 ? error : EIO, ""};
+}
+
+[[noreturn]] void Raise(const Outcome& outcome, py::handle name) {
+  switch (outcome.kind) {
+    case Outcome::kSystemError: RaiseOsError(outcome.error, name);
+    case Outcome::kNoMemory:
+      PyErr_SetString(PyExc_MemoryError, "no memory for the image's pixels or file");
+      throw py::error_already_set();
+    default: break;
+  }
+  std::string message = outcome.why;
+  if (!name.is_none()) message = py::repr(name).cast<std::string>() + ": " + message;
+  throw py::value_error(message);
+}
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t kPrefixBytes = sizeof kPngSignature;
+
+// The format a file's first bytes announce, or false for neither.
+bool FormatOfPrefix(const std::uint8_t* bytes, std::size_t length, FileFormat* format) {
+  if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+    *format = FileFormat::kBmp;
+    return true;
+  }
+  if (length >= kPrefixBytes && std::memcmp(bytes, kPngSignature, kPrefixBytes) == 0) {
+    *format = FileFormat::kPng;
+    return true;
+  }
+  return false;
+}
+
+// The format to decode with: the one asked for, or the one the first bytes
+// announce. False, with outcome set, when neither says.
+bool DecideFormat(const FileFormat* asked, const std::uint8_t* prefix, std::size_t length,
+                  FileFormat* format, Outcome* outcome) {
+  if (asked != nullptr) {
+    *format = *asked;
+    return true;
+  }
+  if (!FormatOfPrefix(prefix, length, format)) {
+    *outcome = Outcome{Outcome::kRefused, 0, "neither a BMP nor a PNG file"};
+    return false;
+  }
+  if (*format == FileFormat::kPng && !kHasPng) {
+    *outcome = Outcome{Outcome::kRefused, 0, "a PNG file, and this build reads BMP only"};
+    return false;
+  }
+  return true;
+}
+
+// LoadBmp's answer for the file at path. It says only accepted or not: a
+// refused allocation shows in errno (the allocator sets ENOMEM), anything
+// else is the file's content.
+Outcome LoadBmpFrom(const char* path, korvel::RasterImage& image) {
+  errno = 0;
+  if (image.LoadBmp(path)) return Outcome{};
+  if (errno == ENOMEM) return SystemError(ENOMEM);
+  return Outcome{Outcome::kRefused, 0,
+                 "not a BMP file this library reads (compressed or top-down rows, an unknown "
+                 "depth, more than 2^28 pixels, or damaged headers)"};
+}
+
+#if KORVEL_HAS_PNG
+Outcome PngOutcome(const korvel::PngResult& result) {
+  switch (result.status) {
+    case korvel::PngStatus::kOk: return Outcome{};
+    case korvel::PngStatus::kCannotOpen:
+    case korvel::PngStatus::kCannotRead:
+    case korvel::PngStatus::kCannotWrite: return SystemError(result.errorNumber);
+    case korvel::PngStatus::kNoMemory: return SystemError(ENOMEM);
+    case korvel::PngStatus::kTooLarge:
+      return Outcome{Outcome::kTooLarge, 0, korvel::PngStatusText(result.status)};
+    default: break;
+  }
+  return Outcome{Outcome::kRefused, 0, korvel::PngStatusText(result.status)};
+}
+#endif
+
+// Up to kPrefixBytes of the file at path; 0 or the errno value of the
+// failure (a directory fails here with EISDIR).
+int ReadPrefix(const char* path, std::uint8_t* out, std::size_t* length) {
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  ssize_t got;
+  do {
+    got = read(descriptor, out, kPrefixBytes);
+  } while (got < 0 && errno == EINTR);
+  const int error = got < 0 ? errno : 0;
+  close(descriptor);
+  *length = got > 0 ? static_cast<std::size_t>(got) : 0;
+  return error;
+}
+
+Outcome LoadFromPath(const char* path, const FileFormat* asked, korvel::RasterImage& image) {
+  std::uint8_t prefix[kPrefixBytes];
+  std::size_t length = 0;
+  if (const int error = ReadPrefix(path, prefix, &length)) return SystemError(error);
+  FileFormat format;
+  Outcome outcome;
+  if (!DecideFormat(asked, prefix, length, &format, &outcome)) return outcome;
+#if KORVEL_HAS_PNG
+  if (format == FileFormat::kPng) return PngOutcome(korvel::LoadPng(path, image));
+#endif
+  return LoadBmpFrom(path, image);
+}
+
+Outcome LoadFromBytes(const std::uint8_t* bytes, std::size_t length, const FileFormat* asked,
+                      korvel::RasterImage& image) {
+  FileFormat format;
+  Outcome outcome;
+  if (!DecideFormat(asked, bytes, length, &format, &outcome)) return outcome;
+#if KORVEL_HAS_PNG
+  if (format == FileFormat::kPng) return PngOutcome(korvel::DecodePng(bytes, length, image));
+#endif
+  MemoryFile file;
+  if (file.Error() != 0) return SystemError(file.Error());
+  if (!file.Fill(bytes, length)) return SystemError(errno);
+  return LoadBmpFrom(file.Path(), image);
+}
+
+// SaveBmp's answer. It says only written or not; the cause is in errno:
+// the file's own error from the write, ENOMEM from the allocator, and
+// nothing at all for an image whose file would pass the 4 GiB a BMP
+// header can state, refused before anything else.
+Outcome SaveBmpTo(const char* path, korvel::RasterImage& image) {
+  errno = 0;
+  if (image.SaveBmp(path)) return Outcome{};
+  if (errno == 0) {
+    return Outcome{Outcome::kTooLarge, 0, "too large for a BMP file (4 GiB at most)"};
+  }
+  return SystemError(errno);
+}
+
+Outcome EncodeBmp(korvel::RasterImage& image, std::vector<std::uint8_t>& out) {
+  MemoryFile file;
+  if (file.Error() != 0) return SystemError(file.Error());
+  const Outcome saved = SaveBmpTo(file.Path(), image);
+  if (saved.kind != Outcome::kOk) return saved;
+  const long long size = file.Size();
+  if (size < 0) return SystemError(errno);
+  try {
+    out.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return SystemError(ENOMEM);
+  }
+  if (!file.Read(out.data(), out.size())) return SystemError(errno);
+  return Outcome{};
+}
+
+bool IsPath(py::handle source) {
+  return PyUnicode_Check(source.ptr()) || PyObject_HasAttrString(source.ptr(), "__fspath__");
+}
+
+}  // namespace
+
+std::unique_ptr<HeldImage> LoadImage(py::handle source, py::handle format) {
+  FileFormat asked = FileFormat::kBmp;
+  const bool formatGiven = !format.is_none();
+  if (formatGiven) asked = ChooseFormat(format, py::none());
+  auto held = std::make_unique<HeldImage>();
+  Outcome outcome;
+  py::object name = py::none();
+  if (IsPath(source)) {
+    const std::string path = EncodePath(source);
+    name = PathForMessages(source);
+    py::gil_scoped_release release;
+    outcome = LoadFromPath(path.c_str(), formatGiven ? &asked : nullptr, held->image);
+  } else if (PyObject_CheckBuffer(source.ptr())) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(source.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+    {
+      py::gil_scoped_release release;
+      outcome = LoadFromBytes(static_cast<const std::uint8_t*>(view.buf),
+                              static_cast<std::size_t>(view.len), formatGiven ? &asked : nullptr,
+                              held->image);
+    }
+    PyBuffer_Release(&view);
+  } else {
+    throw py::type_error(std::string("source must be a path or the bytes of a file; got ") +
+                         Py_TYPE(source.ptr())->tp_name);
+  }
+  if (outcome.kind != Outcome::kOk) Raise(outcome, name);
+  return held;
+}
+
+py::object SaveImage(HeldImage& held, py::handle path, py::handle format) {
+  const FileFormat fileFormat = ChooseFormat(format, path);
+  Outcome outcome;
+  if (!path.is_none()) {
+    const std::string target = EncodePath(path);
+    const py::object name = PathForMessages(path);
+    {
+      ImageLock lock(held);
+      py::gil_scoped_release release;
+#if KORVEL_HAS_PNG
+      if (fileFormat == FileFormat::kPng) {
+        outcome = PngOutcome(korvel::SavePng(held.image, target.c_str()));
+      } else
+#endif
+      {
+        outcome = SaveBmpTo(target.c_str(), held.image);
+      }
+    }
+    if (outcome.kind != Outcome::kOk) Raise(outcome, name);
+    return py::none();
+  }
+  std::vector<std::uint8_t> bytes;
+  {
+    ImageLock lock(held);
+    py::gil_scoped_release release;
+#if KORVEL_HAS_PNG
+    if (fileFormat == FileFormat::kPng) {
+      outcome = PngOutcome(korvel::EncodePng(held.image, bytes));
+    } else
+#endif
+    {
+      outcome = EncodeBmp(held.image, bytes);
+    }
+  }
+  (void)fileFormat;
+  if (outcome.kind != Outcome::kOk) Raise(outcome, py::none());
+  return BytesOf(bytes);
+}
+
+}  // namespace korvel_python
