@@ -1,11 +1,13 @@
 #include "image_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -112,28 +114,79 @@ Outcome PngOutcome(const korvel::PngResult& result) {
 }
 #endif
 
-// Up to kPrefixBytes of the file at path; 0 or the errno value of the
-// failure (a directory fails here with EISDIR).
-int ReadPrefix(const char* path, std::uint8_t* out, std::size_t* length) {
-  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return errno;
+// What LoadFromPath learns before decoding: the first bytes of a regular
+// file, which is then decoded from its path, or the whole content of
+// anything else (a pipe, a FIFO, /dev/stdin), which can be read only once.
+struct Opened {
+  int error = 0;  // errno value of a failure
+  bool regular = false;
+  std::uint8_t prefix[kPrefixBytes] = {};
+  std::size_t prefixLength = 0;
+  std::vector<std::uint8_t> content;
+};
+
+// read() that goes on after an interruption.
+ssize_t ReadSome(int descriptor, std::uint8_t* out, std::size_t length) {
   ssize_t got;
   do {
-    got = read(descriptor, out, kPrefixBytes);
+    got = read(descriptor, out, length);
   } while (got < 0 && errno == EINTR);
-  const int error = got < 0 ? errno : 0;
-  close(descriptor);
-  *length = got > 0 ? static_cast<std::size_t>(got) : 0;
-  return error;
+  return got;
 }
 
+int ReadAll(int descriptor, std::vector<std::uint8_t>& content) {
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  for (;;) {
+    const std::size_t used = content.size();
+    try {
+      content.resize(used + kChunk);
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+    const ssize_t got = ReadSome(descriptor, content.data() + used, kChunk);
+    if (got < 0) return errno;
+    content.resize(used + static_cast<std::size_t>(got));
+    if (got == 0) return 0;
+  }
+}
+
+// Opens path for reading (a directory fails here, with EISDIR).
+Opened OpenForLoading(const char* path) {
+  Opened opened;
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    opened.error = errno;
+    return opened;
+  }
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) {
+    opened.error = errno;
+  } else if (S_ISREG(status.st_mode)) {
+    opened.regular = true;
+    const ssize_t got = ReadSome(descriptor, opened.prefix, kPrefixBytes);
+    if (got < 0) opened.error = errno;
+    opened.prefixLength = got > 0 ? static_cast<std::size_t>(got) : 0;
+  } else {
+    opened.error = ReadAll(descriptor, opened.content);
+  }
+  close(descriptor);
+  return opened;
+}
+
+Outcome LoadFromBytes(const std::uint8_t* bytes, std::size_t length, const FileFormat* asked,
+                      korvel::RasterImage& image);
+
 Outcome LoadFromPath(const char* path, const FileFormat* asked, korvel::RasterImage& image) {
-  std::uint8_t prefix[kPrefixBytes];
-  std::size_t length = 0;
-  if (const int error = ReadPrefix(path, prefix, &length)) return SystemError(error);
+  const Opened opened = OpenForLoading(path);
+  if (opened.error != 0) return SystemError(opened.error);
+  if (!opened.regular) {
+    return LoadFromBytes(opened.content.data(), opened.content.size(), asked, image);
+  }
   FileFormat format;
   Outcome outcome;
-  if (!DecideFormat(asked, prefix, length, &format, &outcome)) return outcome;
+  if (!DecideFormat(asked, opened.prefix, opened.prefixLength, &format, &outcome)) {
+    return outcome;
+  }
 #if KORVEL_HAS_PNG
   if (format == FileFormat::kPng) return PngOutcome(korvel::LoadPng(path, image));
 #endif

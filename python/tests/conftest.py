@@ -13,6 +13,9 @@ import pytest
 
 EXAMPLES = os.environ.get("KORVEL_EXAMPLES_DIR",
                           os.path.join(os.path.dirname(__file__), "..", "..", "examples"))
+# BMP files written by independent encoders.
+TEST_DATA = os.environ.get("KORVEL_TEST_DATA_DIR",
+                           os.path.join(os.path.dirname(__file__), "..", "..", "tests", "data"))
 
 
 def value_line(number):
@@ -71,3 +74,15 @@ def unwritable_file(tmp_path):
         directory.chmod(0o555)
         yield path
         directory.chmod(0o755)
+
+
+def pattern_image(width, height, depth=24, seed=1):
+    """A width x height image of pseudo-random colours (alpha included),
+    filled through its pixel view, at depth."""
+    import numpy
+    import korvelgraphline as kgl
+    image = kgl.RasterImage(width, height)
+    rng = numpy.random.default_rng(seed)
+    numpy.asarray(image)[...] = rng.integers(0, 256, size=(height, width, 4), dtype=numpy.uint8)
+    image.change_depth(depth)
+    return image
