@@ -4,6 +4,7 @@
 #                           korvelgraph program and its manual page
 #   libkorvelgraphline-dev  headers, CMake package, pkg-config file and the
 #                           unversioned link used at build time
+#   python3-korvelgraphline the Python module (cmake/PythonPackage.cmake)
 #
 # The packages install under /usr. Configure with -DCMAKE_INSTALL_PREFIX=/usr
 # (the `deb` preset does) so that GNUInstallDirs picks the multiarch library
@@ -68,5 +69,8 @@ This package contains the C and C++ headers, the CMake package
 (find_package(KorvelGraphLine), target KorvelGraphLine::korvelgraphline)
 and the pkg-config file (korvelgraphline) needed to build programs that use
 the library.")
+
+# python3-korvelgraphline, where the Python module is built.
+include(${PROJECT_SOURCE_DIR}/cmake/PythonPackage.cmake)
 
 include(CPack)

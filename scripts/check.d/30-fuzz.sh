@@ -15,7 +15,7 @@ artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in load_bmp_fuzzer probe_fuzzer; do
+for target in load_bmp_fuzzer probe_fuzzer bmp_bytes_fuzzer; do
   mkdir -p "$work/$target"
   echo "fuzzing $target for $seconds s"
   # The first corpus directory takes new inputs; the committed seeds stay
