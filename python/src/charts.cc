@@ -1,11 +1,15 @@
 #include "charts.h"
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "chart_values.h"
 #include "errors.h"
 #include "formats.h"
+#include "memory_file.h"
 #include "korvelgraphline/chart.h"
 
 namespace py = pybind11;
@@ -82,6 +86,60 @@ korvel::ChartFormat ChartFormatOf(FileFormat format) {
   throw py::value_error(std::string("the chart was refused: ") + korvel::ChartStatusText(status));
 }
 
+// What one chart call made, worked out without the GIL.
+struct ChartOutcome {
+  korvel::ChartReport drawn;
+  korvel::ChartReport output;
+  // The file's bytes: in a memory file for BMP (see DrawWithoutGil), in
+  // encoded otherwise.
+  std::unique_ptr<MemoryFile> file;
+  std::vector<std::uint8_t> encoded;
+};
+
+// Draws the chart and writes it to target, or, without a target, makes
+// its bytes. BMP bytes are saved into a memory file and copied from there
+// into the bytes object once the chart's canvas (about 2 MB) is released,
+// rather than encoded into a buffer of their own: a call then never holds
+// more than the canvas at once, which keeps the C library's allocator from
+// handing the memory back to the system after every call and faulting it
+// in again, page by page, in the next (2.4 against 1.3 ms a chart).
+void DrawWithoutGil(korvel::ChartKind kind, const ChartValuesArgument& argument,
+                    const std::string* target, FileFormat format, ChartOutcome& outcome) {
+  korvel::Chart chart;
+  outcome.drawn = chart.Draw(kind, argument.Read());
+  if (!outcome.drawn.Ok()) return;
+  if (target != nullptr) {
+    outcome.output = chart.Save(target->c_str(), ChartFormatOf(format));
+    return;
+  }
+  if (format == FileFormat::kBmp) {
+    outcome.file.reset(new (std::nothrow) MemoryFile);
+    if (outcome.file && outcome.file->Error() == 0) {
+      outcome.output = chart.Save(outcome.file->Path(), korvel::ChartFormat::kBmp);
+      return;
+    }
+    outcome.file.reset();  // no memory files here: a buffer of its own
+  }
+  outcome.output = chart.Encode(outcome.encoded, ChartFormatOf(format));
+}
+
+// The bytes of the memory file, read into a new bytes object without the
+// GIL.
+py::bytes BytesOfFile(const MemoryFile& file, std::size_t length) {
+  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(length));
+  if (bytes == nullptr) throw py::error_already_set();
+  const py::bytes owner = py::reinterpret_steal<py::bytes>(bytes);
+  bool read;
+  int error;
+  {
+    py::gil_scoped_release release;
+    read = file.Read(reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(bytes)), length);
+    error = errno;
+  }
+  if (!read) RaiseOsError(error, py::none());
+  return owner;
+}
+
 py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
                      py::handle format) {
   const ChartValuesArgument argument(values);
@@ -89,23 +147,20 @@ py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
   const bool toFile = !path.is_none();
   const std::string target = toFile ? EncodePath(path) : std::string();
 
-  korvel::Chart chart;
-  korvel::ChartReport drawn;
-  korvel::ChartReport output;
-  std::vector<std::uint8_t> encoded;
+  ChartOutcome outcome;
   {
     py::gil_scoped_release release;
-    drawn = chart.Draw(kind, argument.Read());
-    if (drawn.Ok()) {
-      output = toFile ? chart.Save(target.c_str(), ChartFormatOf(fileFormat))
-                      : chart.Encode(encoded, ChartFormatOf(fileFormat));
-    }
+    DrawWithoutGil(kind, argument, toFile ? &target : nullptr, fileFormat, outcome);
   }
-  if (!drawn.Ok()) RaiseChartFailure(drawn, argument.SourceName());
-  if (!output.Ok()) RaiseChartFailure(output, toFile ? PathForMessages(path) : py::none());
-  py::object report = MakeReport(output);
+  if (!outcome.drawn.Ok()) RaiseChartFailure(outcome.drawn, argument.SourceName());
+  if (!outcome.output.Ok()) {
+    RaiseChartFailure(outcome.output, toFile ? PathForMessages(path) : py::none());
+  }
+  py::object report = MakeReport(outcome.output);
   if (toFile) return report;
-  return py::make_tuple(BytesOf(encoded), report);
+  py::bytes data = outcome.file ? BytesOfFile(*outcome.file, outcome.output.bytesWritten)
+                                : BytesOf(outcome.encoded);
+  return py::make_tuple(std::move(data), report);
 }
 
 const char kChartArguments[] =

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Charts through Dask on a two-worker local cluster beside a plain loop.
+
+examples/dask_charts.py's chart_files on a LocalCluster of two worker
+processes against a loop of bar_chart calls in this process, over the same
+value files to new chart files. Charts per second, run side by side in
+turns, medians and the ratio. The cluster is started once, before the
+measurements; each Dask run includes scheduling, moving the file names to
+the workers and the report rows back.
+
+    bench/python_dask_vs_loop.py [--build build/release] [--rounds 7] [--files 400]
+
+Run it from (or point TMPDIR at) a directory on the disk to be measured.
+"""
+import argparse
+import importlib.util
+import os
+import random
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_value_files(folder, count):
+    rng = random.Random(400)
+    paths = []
+    for i in range(count):
+        path = os.path.join(folder, f"values-{i:04d}.txt")
+        with open(path, "w") as f:
+            f.writelines(f"{rng.uniform(-20, 100):.4f}\n" for _ in range(799))
+        paths.append(path)
+    return paths
+
+
+def fresh(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.mkdir(folder)
+    return folder
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--files", type=int, default=400)
+    args = parser.parse_args()
+    package = os.path.abspath(os.path.join(args.build, "python"))
+    sys.path.insert(0, package)
+    # The worker processes import the module from the same place.
+    os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [package,
+                                                             os.environ.get("PYTHONPATH")]))
+    import korvelgraphline as kgl
+    from dask.distributed import Client, LocalCluster
+    spec = importlib.util.spec_from_file_location(
+        "dask_charts", os.path.join(HERE, "..", "examples", "dask_charts.py"))
+    example = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(example)
+
+    with tempfile.TemporaryDirectory(prefix="korvel-bench-", dir=".") as scratch, \
+            LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
+            Client(cluster):
+        paths = write_value_files(fresh(os.path.join(scratch, "values")), args.files)
+        rates = {"loop": [], "dask": []}
+        for _ in range(args.rounds):
+            out = fresh(os.path.join(scratch, "loop"))
+            start = time.perf_counter()
+            for path in paths:
+                kgl.bar_chart(path, os.path.join(out, os.path.basename(path)[:-4] + ".bmp"))
+            rates["loop"].append(len(paths) / (time.perf_counter() - start))
+
+            out = fresh(os.path.join(scratch, "dask"))
+            pairs = [(path, os.path.join(out, os.path.basename(path)[:-4] + ".bmp"))
+                     for path in paths]
+            start = time.perf_counter()
+            rows = example.chart_files(pairs)
+            rates["dask"].append(len(paths) / (time.perf_counter() - start))
+            assert all(row[4] == "ok" for row in rows)
+
+    loop = statistics.median(rates["loop"])
+    dask = statistics.median(rates["dask"])
+    print(f"{args.rounds} rounds of {args.files} charts; median charts per second")
+    print(f"plain loop, one process        {loop:8.1f}")
+    print(f"Dask, 2-worker LocalCluster    {dask:8.1f}   {dask / loop:.3f}x")
+
+
+if __name__ == "__main__":
+    main()

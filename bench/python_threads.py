@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Charts from two Python threads beside charts from one.
+
+The module releases the GIL while it reads values and draws, encodes and
+writes a chart, so Python threads draw in parallel. Charts per second with
+one thread and with two, run side by side in turns so that both see the
+same machine load, reported as medians and the ratio. Target on two cores:
+two threads at least 1.7x one.
+
+1. bytes: 799 numbers (a NumPy array) drawn to BMP bytes in memory.
+2. files: value files of 799 numbers drawn to chart files.
+
+    bench/python_threads.py [--build build/release] [--rounds 15] [--charts 80]
+
+Measure on a quiet machine: other programs on the two cores take from the
+two threads first.
+"""
+import argparse
+import os
+import random
+import statistics
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_values(path, seed, count=799):
+    rng = random.Random(seed)
+    with open(path, "w") as f:
+        f.writelines(f"{rng.uniform(-20, 100):.4f}\n" for _ in range(count))
+
+
+def charts_per_second(calls, threads):
+    """Runs the calls on threads threads, each taking every threads-th one."""
+    def work(first):
+        for call in calls[first::threads]:
+            call()
+    workers = [threading.Thread(target=work, args=(i,)) for i in range(threads)]
+    start = time.perf_counter()
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join()
+    return len(calls) / (time.perf_counter() - start)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "release"))
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--charts", type=int, default=80)
+    args = parser.parse_args()
+    sys.path.insert(0, os.path.join(args.build, "python"))
+    import numpy
+    import korvelgraphline as kgl
+
+    with tempfile.TemporaryDirectory(prefix="korvel-bench-", dir=".") as scratch:
+        paths = []
+        for i in range(args.charts):
+            path = os.path.join(scratch, f"values-{i:03d}.txt")
+            write_values(path, i)
+            paths.append(path)
+        arrays = [numpy.loadtxt(path, dtype=numpy.float32) for path in paths]
+        cases = {
+            "bytes": [lambda a=a: kgl.bar_chart(a) for a in arrays],
+            "files": [lambda p=p: kgl.bar_chart(p, p[:-4] + ".bmp") for p in paths],
+        }
+        rates = {(case, threads): [] for case in cases for threads in (1, 2)}
+        for _ in range(args.rounds):
+            for case, calls in cases.items():
+                for threads in (1, 2):
+                    rates[(case, threads)].append(charts_per_second(calls, threads))
+
+    print(f"{args.rounds} rounds of {args.charts} charts; median charts per second")
+    print(f"{'case':6} {'1 thread':>10} {'2 threads':>10} {'ratio':>7}")
+    for case in cases:
+        one = statistics.median(rates[(case, 1)])
+        two = statistics.median(rates[(case, 2)])
+        print(f"{case:6} {one:10.1f} {two:10.1f} {two / one:6.3f}x")
+
+
+if __name__ == "__main__":
+    main()
