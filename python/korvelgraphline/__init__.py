@@ -62,14 +62,8 @@ thread at a time (its operations wait for each other); distinct images and
 chart calls are independent.
 """
 
-from ._korvelgraphline import (
-    FORMATS,
-    ChartReport,
-    RasterImage,
-    __version__,
-    bar_chart,
-    line_chart,
-)
+from . import _korvelgraphline as _native
+from ._korvelgraphline import FORMATS, ChartReport, RasterImage, __version__
 
 __all__ = [
     "FORMATS",
@@ -79,8 +73,17 @@ __all__ = [
     "line_chart",
 ]
 
-# Shown as korvelgraphline.X in help() and error messages, where they are
-# documented and imported from.
-for _name in ("RasterImage", "bar_chart", "line_chart"):
-    globals()[_name].__module__ = __name__
-del _name
+
+def bar_chart(values, path=None, format=None):
+    return _native.bar_chart(values, path, format)
+
+
+def line_chart(values, path=None, format=None):
+    return _native.line_chart(values, path, format)
+
+
+bar_chart.__doc__ = _native.bar_chart.__doc__
+line_chart.__doc__ = _native.line_chart.__doc__
+# Shown as korvelgraphline.RasterImage, where it is documented and imported
+# from.
+RasterImage.__module__ = __name__

@@ -376,9 +376,9 @@ void BindRasterImage(py::module_& module) {
           },
           py::arg("color"), kNearestDoc)
       .def("copy", &CopyImage, kCopyDoc)
-      .def("__copy__", &CopyImage)
+      .def("__copy__", &CopyImage, "__copy__(self, /)\n--\n\nThe same as copy().")
       .def("__deepcopy__", [](HeldImage& held, py::handle) { return CopyImage(held); },
-           py::arg("memo"))
+           py::arg("memo"), "__deepcopy__(self, /, memo)\n--\n\nThe same as copy().")
       .def(
           "copy_pixel",
           [](HeldImage& held, HeldImage& source, int sourceX, int sourceY, int x, int y,
@@ -424,7 +424,7 @@ void BindRasterImage(py::module_& module) {
         }
         return "<korvelgraphline.RasterImage " + std::to_string(width) + " x " +
                std::to_string(height) + ", " + std::to_string(depth) + " bits>";
-      });
+      }, "__repr__(self, /)\n--\n\nSize and depth, as <korvelgraphline.RasterImage 800 x 600, 24 bits>.");
 }
 
 }  // namespace korvel_python

@@ -35,7 +35,7 @@ constexpr char kImageDoc[] =
     "a view while another thread saves or reads the same image.\n";
 
 constexpr char kInitDoc[] =
-    "__init__($self, /, width=1, height=1, depth=24)\n--\n\n"
+    "__init__(self, /, width=1, height=1, depth=24)\n--\n\n"
     "A white image (255, 255, 255, alpha 0) of width x height pixels at\n"
     "depth bits, with the standard colour table of its depth at 1, 4 and 8\n"
     "bits, resolution not set.\n"
@@ -63,7 +63,7 @@ constexpr char kLoadDoc[] =
     "had. The GIL is released while the file is decoded.";
 
 constexpr char kSaveDoc[] =
-    "save($self, /, path=None, format=None)\n--\n\n"
+    "save(self, /, path=None, format=None)\n--\n\n"
     "Writes the image as a file, or returns the file's bytes.\n"
     "\n"
     "path: where to write (str or os.PathLike); None returns the bytes.\n"
@@ -86,7 +86,7 @@ constexpr char kColorCountDoc[] =
     "at 1, 4 and 8 bits.";
 
 constexpr char kChangeDepthDoc[] =
-    "change_depth($self, /, depth)\n--\n\n"
+    "change_depth(self, /, depth)\n--\n\n"
     "Sets the bits per pixel: 1, 4, 8, 16, 24 or 32.\n"
     "\n"
     "At 1, 4 and 8 bits the image gets a fresh standard colour table,\n"
@@ -97,7 +97,7 @@ constexpr char kChangeDepthDoc[] =
     "be had (the image is then as it was).";
 
 constexpr char kSetDimensionsDoc[] =
-    "set_dimensions($self, /, width, height)\n--\n\n"
+    "set_dimensions(self, /, width, height)\n--\n\n"
     "Resizes the image to width x height white pixels; no old pixel\n"
     "survives. Depth, colour table and resolution stay.\n"
     "\n"
@@ -117,7 +117,7 @@ constexpr char kPixelsPerMetreDoc[] =
     "(horizontal, vertical) as stored, in pixels per metre; 0 when not set.";
 
 constexpr char kReadPixelDoc[] =
-    "read_pixel($self, /, x, y)\n--\n\n"
+    "read_pixel(self, /, x, y)\n--\n\n"
     "The pixel at column x, row y as (blue, green, red, alpha).\n"
     "\n"
     "Coordinates are clamped into the image, as the C++ ReadPixel does: a\n"
@@ -125,7 +125,7 @@ constexpr char kReadPixelDoc[] =
     "the first.";
 
 constexpr char kPutPixelDoc[] =
-    "put_pixel($self, /, x, y, color)\n--\n\n"
+    "put_pixel(self, /, x, y, color)\n--\n\n"
     "Stores color, (blue, green, red) or (blue, green, red, alpha), at\n"
     "column x, row y; alpha is 0 when left out.\n"
     "\n"
@@ -137,38 +137,38 @@ constexpr char kPaletteDoc[] =
     "at depths without one (16, 24 and 32 bits).";
 
 constexpr char kPaletteEntryDoc[] =
-    "palette_entry($self, /, index)\n--\n\n"
+    "palette_entry(self, /, index)\n--\n\n"
     "The colour table's entry index as (blue, green, red, alpha).\n"
     "\n"
     "Raises ValueError at depths without a table, IndexError outside it.";
 
 constexpr char kSetPaletteEntryDoc[] =
-    "set_palette_entry($self, /, index, color)\n--\n\n"
+    "set_palette_entry(self, /, index, color)\n--\n\n"
     "Sets the colour table's entry index; the pixels keep their colours.\n"
     "\n"
     "Raises ValueError at depths without a table, IndexError outside it.";
 
 constexpr char kStandardPaletteDoc[] =
-    "fill_standard_palette($self, /)\n--\n\n"
+    "fill_standard_palette(self, /)\n--\n\n"
     "Overwrites the colour table with the standard table of the depth.\n"
     "\n"
     "Raises ValueError at depths without a table.";
 
 constexpr char kGrayPaletteDoc[] =
-    "make_gray_palette($self, /)\n--\n\n"
+    "make_gray_palette(self, /)\n--\n\n"
     "Replaces the colour table with an even gray ramp: 0, 255 at 1 bit;\n"
     "0, 17, ... 255 at 4 bits; 0, 1, ... 255 at 8 bits.\n"
     "\n"
     "Raises ValueError at depths without a table.";
 
 constexpr char kNearestDoc[] =
-    "nearest_palette_index($self, /, color)\n--\n\n"
+    "nearest_palette_index(self, /, color)\n--\n\n"
     "The index of the table entry nearest to color by squared distance in\n"
     "red, green and blue (alpha takes no part); ties go to the lowest index.\n"
     "0 for an image without a table. Saving maps each pixel this way.";
 
 constexpr char kCopyDoc[] =
-    "copy($self, /)\n--\n\n"
+    "copy(self, /)\n--\n\n"
     "A new image with this one's depth, size, colour table and pixels.\n"
     "\n"
     "The resolution travels through whole dots per inch (3780 pixels per\n"
@@ -178,14 +178,14 @@ constexpr char kCopyDoc[] =
     "Raises MemoryError when the pixels cannot be had.";
 
 constexpr char kCopyPixelDoc[] =
-    "copy_pixel($self, /, source, source_x, source_y, x, y, key=None)\n--\n\n"
+    "copy_pixel(self, /, source, source_x, source_y, x, y, key=None)\n--\n\n"
     "Copies the pixel (source_x, source_y) of source to (x, y) of this image,\n"
     "all four bytes; with a key colour, not if the source pixel has the\n"
     "key's blue, green and red. Coordinates outside either image land on its\n"
     "nearest edge pixel.";
 
 constexpr char kCopyBlockDoc[] =
-    "copy_block($self, /, source, left, right, bottom, top, x, y, key=None)\n--\n\n"
+    "copy_block(self, /, source, left, right, bottom, top, x, y, key=None)\n--\n\n"
     "Copies the block of columns left..right and rows top..bottom of source\n"
     "(inclusive; the rows may come in either order) so that its top-left\n"
     "pixel lands at (x, y) of this image. The block is cut to the source,\n"
@@ -194,7 +194,7 @@ constexpr char kCopyBlockDoc[] =
     "are left alone. source may be this image.";
 
 constexpr char kRescaleDoc[] =
-    "rescale($self, /, mode, size)\n--\n\n"
+    "rescale(self, /, mode, size)\n--\n\n"
     "Bilinear rescale in place, by mode:\n"
     "\n"
     "  'P'  size percent of both sides;\n"
