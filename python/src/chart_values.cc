@@ -1,5 +1,7 @@
 #include "chart_values.h"
 
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -163,6 +165,14 @@ void ChartValuesArgument::AddNumber(double value) {
                           py::str(py::float_(value)).cast<std::string>());
   }
   numbers_.push_back(ToSingle(value));
+}
+
+bool ChartValuesArgument::IsSourceFile(const std::string& target) const {
+  struct stat source;
+  struct stat chart;
+  return kind_ == Kind::kFile && stat(path_.c_str(), &source) == 0 &&
+         stat(target.c_str(), &chart) == 0 && source.st_dev == chart.st_dev &&
+         source.st_ino == chart.st_ino;
 }
 
 korvel::ChartValues ChartValuesArgument::Read() const {

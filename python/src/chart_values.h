@@ -35,6 +35,10 @@ class ChartValuesArgument {
   // The path, for error messages; None unless the values come from a file.
   pybind11::object SourceName() const { return sourceName_; }
 
+  // True when the values come from a file and target names that same file
+  // (the same device and inode, through any name or link).
+  bool IsSourceFile(const std::string& target) const;
+
  private:
   enum class Kind { kFile, kText, kNumbers };
 

@@ -146,6 +146,12 @@ py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
   const FileFormat fileFormat = ChooseFormat(format, path);
   const bool toFile = !path.is_none();
   const std::string target = toFile ? EncodePath(path) : std::string();
+  // A chart over its own value file would destroy the values: refused, as
+  // the korvelgraph program refuses it.
+  if (toFile && argument.IsSourceFile(target)) {
+    throw py::value_error("the chart would replace its own value file " +
+                          py::repr(PathForMessages(path)).cast<std::string>());
+  }
 
   ChartOutcome outcome;
   {
@@ -175,7 +181,8 @@ const char kChartArguments[] =
     "    as the same number written in a value file.\n"
     "path: where to write the chart (str or os.PathLike). The file is\n"
     "  replaced whole or not at all: a failure leaves a file already there\n"
-    "  as it was. Without a path the file's bytes are returned.\n"
+    "  as it was. The value file itself, through any name, is refused.\n"
+    "  Without a path the file's bytes are returned.\n"
     "format: 'bmp' (the 24-bit BMP of GraphBar and GraphLine, 1,440,054\n"
     "  bytes) or 'png' where the build has it (see FORMATS); None\n"
     "  picks PNG for a path ending in '.png', otherwise BMP.\n"
@@ -186,9 +193,9 @@ const char kChartArguments[] =
     "Raises FileNotFoundError, PermissionError or another OSError (errno and\n"
     "filename set) for a value file that cannot be read or a chart file that\n"
     "cannot be written; nothing is written then. ValueError for more than 799\n"
-    "numbers, a number that is not finite, an unknown format; TypeError for\n"
-    "values of another kind; MemoryError when the chart's memory cannot be\n"
-    "had.\n"
+    "numbers, a number that is not finite, an unknown format, a path that is\n"
+    "the value file; TypeError for values of another kind; MemoryError when\n"
+    "the chart's memory cannot be had.\n"
     "\n"
     "The GIL is released while the values are read and the chart is drawn,\n"
     "encoded and written, so charts on several threads run in parallel.\n";

@@ -176,6 +176,17 @@ def test_refused_values_raise(name, values, exception, words):
         kgl.bar_chart(values)
 
 
+def test_chart_over_its_own_value_file_is_refused(tmp_path):
+    values = tmp_path / "values.txt"
+    values.write_text("1\n2\n")
+    alias = tmp_path / "alias.txt"
+    alias.symlink_to(values)
+    for target in (values, str(values), alias):
+        with pytest.raises(ValueError, match="its own value file"):
+            kgl.bar_chart(values, target)
+    assert values.read_text() == "1\n2\n"
+
+
 def test_unknown_format_raises_value_error(tmp_path):
     with pytest.raises(ValueError, match="unknown format"):
         kgl.bar_chart([1], format="gif")
