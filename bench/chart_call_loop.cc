@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // chart_call_loop file|floats VALUES OUT COUNT: COUNT chart calls of the
 // checked chart API, timed inside the process, the C++ peer of the Python
 // module in bench/python_chart_vs_cpp.py. Prints the seconds per call.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A chart from Python beside the same call from C++.
 
 The Python module's bar_chart against bench/chart_call_loop, which makes

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Charts through Dask on a two-worker local cluster beside a plain loop.
 
 examples/dask_charts.py's chart_files on a LocalCluster of two worker

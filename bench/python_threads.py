@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Charts from two Python threads beside charts from one.
 
 The module releases the GIL while it reads values and draws, encodes and
@@ -7,8 +8,12 @@ one thread and with two, run side by side in turns so that both see the
 same machine load, reported as medians and the ratio. Target on two cores:
 two threads at least 1.7x one.
 
-1. bytes: 799 numbers (a NumPy array) drawn to BMP bytes in memory.
-2. files: value files of 799 numbers drawn to chart files.
+1. bytes:    799 numbers (a NumPy array) drawn to BMP bytes in memory.
+2. new files: value files of 799 numbers drawn to new chart files (an
+              empty folder each run), as a batch of charts does.
+3. existing:  the same over the chart files of the run before: each
+              replacement also gives back the old file's pages, work of
+              the kernel that two threads share less well.
 
     bench/python_threads.py [--build build/release] [--rounds 15] [--charts 80]
 
@@ -18,6 +23,7 @@ two threads first.
 import argparse
 import os
 import random
+import shutil
 import statistics
 import sys
 import tempfile
@@ -33,11 +39,12 @@ def write_values(path, seed, count=799):
         f.writelines(f"{rng.uniform(-20, 100):.4f}\n" for _ in range(count))
 
 
-def charts_per_second(calls, threads):
-    """Runs the calls on threads threads, each taking every threads-th one."""
+def charts_per_second(calls, threads, folder):
+    """Runs the calls on threads threads, each taking every threads-th one;
+    a call gets the folder for its chart, if it writes one."""
     def work(first):
         for call in calls[first::threads]:
-            call()
+            call(folder)
     workers = [threading.Thread(target=work, args=(i,)) for i in range(threads)]
     start = time.perf_counter()
     for worker in workers:
@@ -64,22 +71,35 @@ def main():
             write_values(path, i)
             paths.append(path)
         arrays = [numpy.loadtxt(path, dtype=numpy.float32) for path in paths]
+        def chart_file(path):
+            return lambda folder: kgl.bar_chart(
+                path, os.path.join(folder, os.path.basename(path)[:-4] + ".bmp"))
+        to_files = [chart_file(path) for path in paths]
         cases = {
-            "bytes": [lambda a=a: kgl.bar_chart(a) for a in arrays],
-            "files": [lambda p=p: kgl.bar_chart(p, p[:-4] + ".bmp") for p in paths],
+            "bytes": [lambda folder, a=a: kgl.bar_chart(a) for a in arrays],
+            "new files": to_files,
+            "existing": to_files,
         }
+        existing = os.path.join(scratch, "existing")
+        os.mkdir(existing)
         rates = {(case, threads): [] for case in cases for threads in (1, 2)}
-        for _ in range(args.rounds):
+        for round in range(args.rounds):
             for case, calls in cases.items():
                 for threads in (1, 2):
-                    rates[(case, threads)].append(charts_per_second(calls, threads))
+                    folder = existing
+                    if case == "new files":
+                        folder = os.path.join(scratch, f"new-{round}-{threads}")
+                        os.mkdir(folder)
+                    rates[(case, threads)].append(charts_per_second(calls, threads, folder))
+                    if case == "new files":
+                        shutil.rmtree(folder)
 
     print(f"{args.rounds} rounds of {args.charts} charts; median charts per second")
-    print(f"{'case':6} {'1 thread':>10} {'2 threads':>10} {'ratio':>7}")
+    print(f"{'case':10} {'1 thread':>10} {'2 threads':>10} {'ratio':>7}")
     for case in cases:
         one = statistics.median(rates[(case, 1)])
         two = statistics.median(rates[(case, 2)])
-        print(f"{case:6} {one:10.1f} {two:10.1f} {two / one:6.3f}x")
+        print(f"{case:10} {one:10.1f} {two:10.1f} {two / one:6.3f}x")
 
 
 if __name__ == "__main__":

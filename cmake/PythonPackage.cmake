@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # The Debian package python3-korvelgraphline: the korvelgraphline Python
 # package (install component "python", see python/CMakeLists.txt) for the
 # system's python3, under /usr/lib/python3/dist-packages. Include it from
@@ -14,10 +16,10 @@ set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-korvelgraphline)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-# Byte-compiled on installation; the compiled files removed with the package.
-set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
-  ${CMAKE_CURRENT_LIST_DIR}/python-package/postinst
-  ${CMAKE_CURRENT_LIST_DIR}/python-package/prerm)
+# Importing the module as root byte-compiles it into __pycache__, which
+# dpkg does not know of: prerm removes it, so that the package's directory
+# goes with the package.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/python-package/prerm)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The extension module is built for one Python version, KORVEL_PYTHON_SERIES
 # (its file name says which); dpkg-shlibdeps adds the C and C++ runtimes.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Draws a chart for every value file under a folder, on a Dask cluster.
 
     examples/dask_charts.py VALUES CHARTS [--kind bar|line] [--format bmp|png]

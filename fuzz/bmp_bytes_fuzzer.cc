@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // BMP files held in memory, the way the Python module reads and writes
 // them: through an anonymous in-memory file (python/src/memory_file.h) that
 // LoadBmp and SaveBmp reach by its /proc/self/fd name. Invariants: the

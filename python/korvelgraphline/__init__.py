@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Bar and line charts of numbers, and the raster image beneath them.
 
 Charts

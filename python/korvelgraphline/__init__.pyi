@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Type hints of the korvelgraphline package; the docstrings of the module
 # itself say what each call does.
 import os

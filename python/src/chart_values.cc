@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "chart_values.h"
 
 #include <sys/stat.h>

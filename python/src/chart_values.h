@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The values argument of the chart functions: a path of a value file, the
 // text of one, or numbers. It is taken apart while the GIL is held, so that
 // reading the values and drawing them can run without it.

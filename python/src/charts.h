@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart functions of the module: bar_chart, line_chart and their
 // report.
 #ifndef KORVELGRAPHLINE_PYTHON_CHARTS_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Python exceptions for failures the library reports through its results.
 #ifndef KORVELGRAPHLINE_PYTHON_ERRORS_H_
 #define KORVELGRAPHLINE_PYTHON_ERRORS_H_

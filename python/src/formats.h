@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The file formats of this build, and the format a call asks for.
 #ifndef KORVELGRAPHLINE_PYTHON_FORMATS_H_
 #define KORVELGRAPHLINE_PYTHON_FORMATS_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "held_image.h"
 
 namespace py = pybind11;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A RasterImage as the module holds it, and the lock that lets Python
 // threads use images while operations run without the GIL.
 #ifndef KORVELGRAPHLINE_PYTHON_HELD_IMAGE_H_

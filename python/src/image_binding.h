@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The RasterImage class of the module.
 #ifndef KORVELGRAPHLINE_PYTHON_IMAGE_BINDING_H_
 #define KORVELGRAPHLINE_PYTHON_IMAGE_BINDING_H_

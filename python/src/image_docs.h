@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The docstrings of RasterImage. Each method's starts with its signature
 // in the form Python reads into __text_signature__, so that help() and
 // inspect.signature show the arguments.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Loading and saving a held image: BMP and, where the build has it, PNG;
 // from and to a path or bytes. BMP bytes pass through a MemoryFile, since
 // the library's BMP writer and reader work on paths.

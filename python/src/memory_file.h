@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // An anonymous file that lives in memory only, for the library's BMP
 // writer and reader, which work on paths: RasterImage::SaveBmp writes to
 // Path() and RasterImage::LoadBmp reads from it, so that an image becomes

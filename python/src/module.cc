@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The native part of the korvelgraphline Python package: charts, the
 // raster image and its pixel view. The package's __init__.py documents the
 // whole and re-exports everything from here.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvel_chart_oracle bar|line VALUES OUT: GraphBar or GraphLine on two
 // file names, the C library's own chart call. The tests compare the
 // module's charts with the files it writes.

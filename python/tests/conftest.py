@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Fixtures shared by the module's tests.
 
 The tests run against the package of the build tree (PYTHONPATH set by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """bar_chart and line_chart against the C library's own chart files."""
 import array
 import errno

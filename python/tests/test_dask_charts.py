@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """examples/dask_charts.py on a cluster of two worker processes, over a few
 hundred value files, every chart compared with the C library's."""
 import csv

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """help(korvelgraphline) reads as documentation, and the type stub names
 what the module has."""
 import ast

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The buffer view of the pixels: layout, reads and writes against
 read_pixel and put_pixel, lifetime, and resizing while viewed."""
 import gc

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """RasterImage: files and bytes, depths and tables, copies and rescaling."""
 import copy
 import errno

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Charts and images on several Python threads.
 
 Whether the GIL is released is shown without timing: a call that reads or

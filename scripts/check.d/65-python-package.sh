@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Builds the Debian packages, installs the runtime package and
 # python3-korvelgraphline, and uses the module from a clean interpreter
 # outside the source and build trees (python3 -I: no PYTHONPATH, no user
