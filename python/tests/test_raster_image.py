@@ -55,6 +55,22 @@ def test_files_and_bytes_hold_the_same_image(depth, tmp_path):
         assert (pixels(loaded) == kept_by_depth(image, depth)).all()
 
 
+@pytest.mark.skipif("png" not in kgl.FORMATS, reason="this build has no PNG")
+@pytest.mark.parametrize("depth", DEPTHS)
+def test_png_files_and_bytes_keep_what_a_bmp_file_keeps(depth, tmp_path):
+    image = pattern_image(9, 5, depth)
+    path = tmp_path / "image.png"
+    image.save(path)
+    data = image.save(format="png")
+    assert data == path.read_bytes() and data[:4] == b"\x89PNG"
+    for loaded in (kgl.RasterImage.load(path), kgl.RasterImage.load(data),
+                   kgl.RasterImage.load(bytearray(data), format="png")):
+        assert loaded.size == (9, 5)
+        assert (pixels(loaded) == kept_by_depth(image, depth)).all()
+    with pytest.raises(ValueError, match="PNG"):
+        kgl.RasterImage.load(data[:40])
+
+
 @pytest.mark.parametrize("name", sorted(os.path.basename(p)
                                         for p in glob.glob(os.path.join(TEST_DATA, "*.bmp"))))
 def test_files_of_other_encoders_load_as_an_independent_decoder_reads_them(name):
@@ -84,7 +100,8 @@ def test_save_picks_the_format_by_name_and_bmp_by_default(tmp_path):
     if "png" in kgl.FORMATS:
         image.save(tmp_path / "image.PNG")
         assert (tmp_path / "image.PNG").read_bytes()[:4] == b"\x89PNG"
-        assert (pixels(kgl.RasterImage.load(tmp_path / "image.PNG")) == pixels(image)).all()
+        loaded = kgl.RasterImage.load(tmp_path / "image.PNG")
+        assert (pixels(loaded) == kept_by_depth(image, 24)).all()
     else:
         with pytest.raises(ValueError, match="BMP only"):
             image.save(tmp_path / "image.png")
