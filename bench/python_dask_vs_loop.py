@@ -5,9 +5,9 @@
 examples/dask_charts.py's chart_files on a LocalCluster of two worker
 processes against a loop of bar_chart calls in this process, over the same
 value files to new chart files. Charts per second, run side by side in
-turns, medians and the ratio. The cluster is started once, before the
-measurements; each Dask run includes scheduling, moving the file names to
-the workers and the report rows back.
+turns, medians and the ratio. The cluster is started, and its workers
+import the module, before the measurements; each Dask run includes
+scheduling, moving the file names to the workers and the report rows back.
 
     bench/python_dask_vs_loop.py [--build build/release] [--rounds 7] [--files 400]
 
@@ -65,6 +65,10 @@ def main():
             LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
             Client(cluster):
         paths = write_value_files(fresh(os.path.join(scratch, "values")), args.files)
+        # The workers import the module with their first task: not measured.
+        warm = fresh(os.path.join(scratch, "warm"))
+        example.chart_files([(path, os.path.join(warm, f"{i}.bmp"))
+                             for i, path in enumerate(paths[:8])])
         rates = {"loop": [], "dask": []}
         for _ in range(args.rounds):
             out = fresh(os.path.join(scratch, "loop"))

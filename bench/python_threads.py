@@ -18,7 +18,9 @@ two threads at least 1.7x one.
     bench/python_threads.py [--build build/release] [--rounds 15] [--charts 80]
 
 Measure on a quiet machine: other programs on the two cores take from the
-two threads first.
+two threads first. The cores the process kept busy (CPU time over wall
+time, in brackets) show it: two threads on a quiet machine keep close to
+2.0 busy.
 """
 import argparse
 import os
@@ -41,17 +43,20 @@ def write_values(path, seed, count=799):
 
 def charts_per_second(calls, threads, folder):
     """Runs the calls on threads threads, each taking every threads-th one;
-    a call gets the folder for its chart, if it writes one."""
+    a call gets the folder for its chart, if it writes one. Returns the
+    charts per second and the cores the process kept busy meanwhile."""
     def work(first):
         for call in calls[first::threads]:
             call(folder)
     workers = [threading.Thread(target=work, args=(i,)) for i in range(threads)]
+    cpu = time.process_time()
     start = time.perf_counter()
     for worker in workers:
         worker.start()
     for worker in workers:
         worker.join()
-    return len(calls) / (time.perf_counter() - start)
+    elapsed = time.perf_counter() - start
+    return len(calls) / elapsed, (time.process_time() - cpu) / elapsed
 
 
 def main():
@@ -94,12 +99,14 @@ def main():
                     if case == "new files":
                         shutil.rmtree(folder)
 
-    print(f"{args.rounds} rounds of {args.charts} charts; median charts per second")
-    print(f"{'case':10} {'1 thread':>10} {'2 threads':>10} {'ratio':>7}")
+    print(f"{args.rounds} rounds of {args.charts} charts; median charts per second, "
+          "and the cores kept busy")
+    print(f"{'case':10} {'1 thread':>16} {'2 threads':>16} {'ratio':>7}")
     for case in cases:
-        one = statistics.median(rates[(case, 1)])
-        two = statistics.median(rates[(case, 2)])
-        print(f"{case:10} {one:10.1f} {two:10.1f} {two / one:6.3f}x")
+        one, two = ([statistics.median(measure[i] for measure in rates[(case, threads)])
+                     for i in (0, 1)] for threads in (1, 2))
+        print(f"{case:10} {one[0]:9.1f} ({one[1]:.2f}) {two[0]:9.1f} ({two[1]:.2f}) "
+              f"{two[0] / one[0]:6.3f}x")
 
 
 if __name__ == "__main__":
