@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // GraphBar and GraphLine end to end on 799 values, beside the floor of
 // writing the same 1,440,054 bytes with one fwrite and fclose into the same
 // directory. Each is measured twice: to a new file (the old one removed

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Debian packages, built with `cpack -G DEB` in a configured build tree:
 #
 #   libkorvelgraphline1     the shared object and its SONAME link, the

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Makes the shared library the Windows module KORVELGRAPHLINE.dll: its export
 # table from library/korvelgraphline.def, its resources (version record, type
 # library, string table) and a C and C++ runtime linked in, so that the DLL

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Loads the built shared object by path and calls the chart entry points by
 // their exported names, as a host that loads the module at run time does.
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph: the command-line face of the library.
 #include <cstdarg>
 #include <cstdio>

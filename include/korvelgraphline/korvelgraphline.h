@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // KorvelGraphLine: bar and line charts as BMP files, and the raster image
 // component beneath them. Including this header gives the whole public API:
 // the C chart entry points and everything in namespace korvel.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/sanitize: any report fails the test
 # that caused it (the sanitize preset stops at the first report).

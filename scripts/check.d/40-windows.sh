@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Windows: cross-builds KORVELGRAPHLINE.dll with mingw-w64, checks its export
 # table, its imports and its resources, and runs a Windows host of it under
 # wine. The charts it draws (examples and generated value files) and the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # 64-bit ARM Linux: cross-builds the library, the host program and the unit
 # tests for aarch64 (GoogleTest built from its sources with the same cross
 # compiler) and runs them under qemu-aarch64. Then the aarch64 host program

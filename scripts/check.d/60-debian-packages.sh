@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Builds the Debian packages (cpack -G DEB), installs them into this machine,
 # builds a small outside project against them twice -- through
 # find_package(KorvelGraphLine) and through pkg-config -- runs it, and removes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // An outside program using the library: draws a bar chart through the C
 // entry point, loads it back with the C++ image API, checks what it holds,
 // and saves it again byte for byte. Prints one line and exits 0 when all is

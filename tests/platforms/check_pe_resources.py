@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the resources of KORVELGRAPHLINE.dll, read straight from the PE file.
 
 usage: check_pe_resources.py DLL IDL VERSION
