@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# Needs: base
 #
 # The whole test suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/sanitize: any report fails the test

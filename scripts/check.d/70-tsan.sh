@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# Needs: base
 #
 # The concurrent-load test (label "stress") under ThreadSanitizer, in a build
 # tree of its own (build/tsan). The first race report stops the test and fails
