@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: MIT
 #
-# Debian packages, built with `cpack -G DEB` in a configured build tree:
+# Packages, built with CPack in a configured build tree.
+#
+# For Windows: the kit, a zip for developers (cmake/WindowsKit.cmake).
+#
+# Elsewhere: three Debian packages (`cpack -G DEB`),
 #
 #   libkorvelgraphline1     the shared object and its SONAME link
 #   libkorvelgraphline-dev  headers, static library, CMake package,
@@ -12,6 +16,13 @@
 # packages install under /usr. Configure with -DCMAKE_INSTALL_PREFIX=/usr
 # (the `deb` preset does) so that GNUInstallDirs picks the multiarch library
 # directory, /usr/lib/<triplet>, as Debian does.
+
+if(WIN32)
+  if(BUILD_SHARED_LIBS)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsKit.cmake)
+  endif()
+  return()
+endif()
 
 if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   message(STATUS "Debian packages: configure with -DCMAKE_INSTALL_PREFIX=/usr "
