@@ -71,7 +71,7 @@ exports=$($cross-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,
 python3 tests/platforms/check_pe_resources.py "$dll" library/korvelgraphline.idl "$version"
 sections=$($cross-objdump -h "$dll")
 if grep -q ' \.debug_' <<<"$sections"; then fail "the DLL still carries debug sections"; fi
-$cross-objdump -h "$kit/bin/KORVELGRAPHLINE.dll.debug" | grep -q ' \.debug_info' ||
+grep -q ' \.debug_info' <<<"$($cross-objdump -h "$kit/bin/KORVELGRAPHLINE.dll.debug")" ||
   fail "KORVELGRAPHLINE.dll.debug holds no debug information"
 grep -aq 'value_file\.cc' "$kit/bin/KORVELGRAPHLINE.dll.debug" ||
   fail "KORVELGRAPHLINE.dll.debug does not describe the library's own sources"
@@ -97,12 +97,12 @@ run=$work/run
 mkdir -p "$run"
 $cross-gcc-posix -std=c99 -pedantic -Wall -Wextra -Werror -I"$kit/include" \
   -o "$run/consumer-c.exe" tests/consumer/consumer.c "$kit/lib/KORVELGRAPHLINE.dll.a"
-$cross-objdump -p "$run/consumer-c.exe" | grep -q 'DLL Name: KORVELGRAPHLINE.dll' ||
+grep -q 'DLL Name: KORVELGRAPHLINE.dll' <<<"$($cross-objdump -p "$run/consumer-c.exe")" ||
   fail "the C program does not import KORVELGRAPHLINE.dll"
 cp "$dll" "$run/"
 $cross-g++-posix -std=c++17 -Wall -Wextra -Werror -I"$kit/include" -static \
   -o "$run/consumer-cxx.exe" tests/consumer/consumer.cc "$kit/lib/libkorvelgraphline.a"
-if $cross-objdump -p "$run/consumer-cxx.exe" | grep -qi 'DLL Name: KORVELGRAPHLINE.dll'; then
+if grep -qi 'DLL Name: KORVELGRAPHLINE.dll' <<<"$($cross-objdump -p "$run/consumer-cxx.exe")"; then
   fail "the C++ program imports KORVELGRAPHLINE.dll instead of linking the static library"
 fi
 

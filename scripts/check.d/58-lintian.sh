@@ -30,7 +30,7 @@ files=$(grep -v -E '\.(md|json|png|bmp|txt)$|^LICENSE$|^\.gitignore$|^cmake/debi
 unlicensed=()
 while read -r file; do
   [ -f "$file" ] || continue
-  head -n 5 "$file" | grep -q 'SPDX-License-Identifier: MIT' || unlicensed+=("$file")
+  grep -q 'SPDX-License-Identifier: MIT' <<<"$(head -n 5 "$file")" || unlicensed+=("$file")
 done < <(sort -u <<<"$files")
 if [ ${#unlicensed[@]} -gt 0 ]; then
   printf '  %s\n' "${unlicensed[@]}" >&2
@@ -62,16 +62,16 @@ changelog_version=$(dpkg-parsechangelog -l cmake/debian/changelog -S Version)
 for package in "$runtime_deb" "$dev_deb" "$tools_deb"; do
   [ "$(field "$package" Version)" = "$package_version" ] || fail "$package: version"
 done
-field "$runtime_deb" Depends | grep -q 'libc6' || fail "$runtime does not depend on libc6"
-field "$runtime_deb" Depends | grep -q 'libstdc++6' || fail "$runtime does not depend on libstdc++6"
-field "$dev_deb" Depends | grep -qF "$runtime (= $package_version)" ||
+grep -q 'libc6' <<<"$(field "$runtime_deb" Depends)" || fail "$runtime does not depend on libc6"
+grep -q 'libstdc++6' <<<"$(field "$runtime_deb" Depends)" || fail "$runtime does not depend on libstdc++6"
+grep -qF "$runtime (= $package_version)" <<<"$(field "$dev_deb" Depends)" ||
   fail "$dev does not depend on $runtime (= $package_version)"
-field "$tools_deb" Depends | grep -qF "$runtime (= $package_version)" ||
+grep -qF "$runtime (= $package_version)" <<<"$(field "$tools_deb" Depends)" ||
   fail "$tools does not depend on $runtime (= $package_version)"
 [ "$(field "$runtime_deb" Multi-Arch)" = same ] || fail "$runtime is not Multi-Arch: same"
 [ "$(field "$dev_deb" Multi-Arch)" = same ] || fail "$dev is not Multi-Arch: same"
 [ "$(field "$tools_deb" Multi-Arch)" = foreign ] || fail "$tools is not Multi-Arch: foreign"
-dpkg-deb -I "$runtime_deb" shlibs | grep -qF "libkorvelgraphline 1 $runtime" ||
+grep -qF "libkorvelgraphline 1 $runtime" <<<"$(dpkg-deb -I "$runtime_deb" shlibs)" ||
   fail "$runtime has no shlibs entry"
 [ "$(dpkg-deb -I "$runtime_deb" triggers)" = "activate-noawait ldconfig" ] ||
   fail "$runtime has no ldconfig trigger"
@@ -104,13 +104,13 @@ has "$dev_deb" "$libdir/libkorvelgraphline.so" "$libdir/libkorvelgraphline.a" \
   /usr/share/man/man3/GraphBar.3.gz /usr/share/man/man3/GraphLine.3.gz \
   /usr/share/man/man3/korvelgraphline.3.gz
 has "$tools_deb" /usr/bin/korvelgraph /usr/share/man/man1/korvelgraph.1.gz
-if contents "$runtime_deb" | grep -q '/include/\|\.so$\|\.a$\|/bin/'; then
+if grep -q '/include/\|\.so$\|\.a$\|/bin/' <<<"$(contents "$runtime_deb")"; then
   fail "$runtime holds more than the shared object"
 fi
-if contents "$dev_deb" | grep -q '\.so\.1\|/bin/'; then
+if grep -q '\.so\.1\|/bin/' <<<"$(contents "$dev_deb")"; then
   fail "$dev holds the shared object or a program"
 fi
-if contents "$tools_deb" | grep -q '/lib/'; then fail "$tools holds library files"; fi
+if grep -q '/lib/' <<<"$(contents "$tools_deb")"; then fail "$tools holds library files"; fi
 
 echo "--- lintian"
 report=$(lintian --pedantic --display-info "$runtime_deb" "$dev_deb" "$tools_deb" 2>&1 |

@@ -79,14 +79,14 @@ for package in "${packages[@]}"; do
 done
 
 echo "--- the program, the linker cache and the manual pages"
-/usr/bin/korvelgraph --version | grep -qx "korvelgraph $version" || fail "korvelgraph --version"
+grep -qx "korvelgraph $version" <<<"$(/usr/bin/korvelgraph --version)" || fail "korvelgraph --version"
 /usr/bin/korvelgraph bar examples/monthly.txt "$work/monthly.bmp" || fail "korvelgraph bar"
 cached=$(ldconfig -p | sed -n 's/^[[:space:]]*libkorvelgraphline\.so\.1 .*=> //p')
 if [ -z "$cached" ] || [ "$(realpath "$cached")" != "$(realpath "$libdir/libkorvelgraphline.so.1")" ]; then
   fail "the ldconfig trigger did not put the library into the linker cache ('$cached')"
 fi
 for page in korvelgraph:1 GraphBar:3 GraphLine:3 korvelgraphline:3; do
-  man -w "${page#*:}" "${page%:*}" | grep -q "/usr/share/man/man${page#*:}/" ||
+  grep -q "/usr/share/man/man${page#*:}/" <<<"$(man -w "${page#*:}" "${page%:*}")" ||
     fail "man cannot find ${page%:*}(${page#*:})"
 done
 [ "$(pkg-config --modversion korvelgraphline)" = "$version" ] || fail "pkg-config --modversion"
@@ -103,6 +103,6 @@ done
 packages_in=no
 [ ! -e /usr/include/korvelgraphline ] || fail "/usr/include/korvelgraphline is left behind"
 [ ! -e "$libdir/libkorvelgraphline.so.1" ] || fail "the shared object is left behind"
-if ldconfig -p | grep -q libkorvelgraphline; then fail "the linker cache still names the library"; fi
+if grep -q libkorvelgraphline <<<"$(ldconfig -p)"; then fail "the linker cache still names the library"; fi
 echo "debian packages: installed, used from C and C++ through CMake and pkg-config," \
   "shared and static, and removed without a trace"

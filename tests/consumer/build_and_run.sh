@@ -39,10 +39,10 @@ loads_the_shared_object() {
   fi
 }
 has_no_shared_library() {
-  if ldd "$1" | grep -q libkorvelgraphline; then fail "$1 loads the shared object"; fi
+  if grep -q libkorvelgraphline <<<"$(ldd "$1")"; then fail "$1 loads the shared object"; fi
 }
 is_fully_static() {
-  if readelf -d "$1" | grep -q '(NEEDED)'; then fail "$1 needs shared objects"; fi
+  if grep -q '(NEEDED)' <<<"$(readelf -d "$1")"; then fail "$1 needs shared objects"; fi
 }
 
 # Runs a consumer in a directory of its own: the C++ program takes it as
