@@ -23,7 +23,7 @@ echo "--- licence identifiers"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$({ git ls-files; git ls-files --others --exclude-standard; } | sort -u)
 else
-  files=$(find . -path ./build -prune -o -type f -print | sed 's|^\./||' | sort)
+  files=$(find . \( -path ./build -o -path ./.git \) -prune -o -type f -print | sed 's|^\./||' | sort)
 fi
 files=$(grep -v -E '\.(md|json|png|bmp|txt)$|^LICENSE$|^\.gitignore$|^cmake/debian/|^fuzz/seeds/' \
   <<<"$files"; grep -E '(^|/)CMakeLists\.txt$' <<<"$files")
