@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The two exported chart entry points and the request frame they share:
 // canvas, value file, scale, axes, plotting step, save.
 #include "korvelgraphline/graph.h"

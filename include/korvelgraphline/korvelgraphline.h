@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
+//
 // KorvelGraphLine: bar and line charts as BMP files, and the raster image
 // component beneath them. Including this header gives the whole public API:
-// the C chart entry points and everything in namespace korvel.
+// the C chart entry points, the version of the headers and of the library,
+// and everything in namespace korvel.
 #ifndef KORVELGRAPHLINE_KORVELGRAPHLINE_H_
 #define KORVELGRAPHLINE_KORVELGRAPHLINE_H_
 
@@ -12,5 +15,6 @@
 #include "korvelgraphline/pixel_copy.h"
 #include "korvelgraphline/raster_image.h"
 #include "korvelgraphline/rescale.h"
+#include "korvelgraphline/version.h"
 
 #endif  // KORVELGRAPHLINE_KORVELGRAPHLINE_H_
