@@ -23,7 +23,6 @@ namespace korvel {
 namespace {
 
 constexpr int kMaxPaletteColours = 256;
-constexpr int kDefaultPixelsPerMetre = 3780;
 
 // A truecolour pixel as the file keeps it, packed blue, green, red, alpha
 // from the low byte up: 16 bits keep the top five bits of each channel (the
@@ -188,8 +187,8 @@ void SetResolution(const RasterImage& image, png::Picture& picture) {
   const int horizontal = image.HorizontalPixelsPerMetre();
   const int vertical = image.VerticalPixelsPerMetre();
   if (horizontal == 0 && vertical == 0) return;
-  picture.horizontalPpm = horizontal != 0 ? horizontal : kDefaultPixelsPerMetre;
-  picture.verticalPpm = vertical != 0 ? vertical : kDefaultPixelsPerMetre;
+  picture.horizontalPpm = horizontal != 0 ? horizontal : bmp::kDefaultPixelsPerMetre;
+  picture.verticalPpm = vertical != 0 ? vertical : bmp::kDefaultPixelsPerMetre;
 }
 
 // An indexed image: its own table, each pixel's nearest entry.
