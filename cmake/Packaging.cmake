@@ -114,11 +114,15 @@ KorvelGraphLine turns a text file of numbers into an 800 x 600 bar or line
 chart, written as a 24-bit BMP file. Beneath the two chart functions lies a
 raster image component: BMP reading and writing at 1, 4, 8, 16, 24 and 32
 bits per pixel, colour tables, header probes, pixel copies and a bilinear
-rescale.
+rescale. Where built with libspng, it also saves and loads PNG files.
 .
 This package contains the shared library.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${KORVEL_DEB_DEV})
+if(KORVEL_HAS_PNG)
+  # The static library and the CMake package need libspng to link with.
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libspng-dev")
+endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
 "bar and line charts as BMP files (development files)
