@@ -200,7 +200,8 @@ class KORVEL_EXPORT ChartValues {
 };
 
 // A drawn chart: its canvas (about 2 MB) and the report of its drawing.
-// A new Chart holds nothing and takes no memory until it is drawn.
+// A new Chart holds nothing and takes no memory until it is drawn; a chart
+// moved from holds nothing afterwards.
 class KORVEL_EXPORT Chart {
  public:
   Chart();
