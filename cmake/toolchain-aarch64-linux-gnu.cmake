@@ -23,3 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# pkg-config answers for the target only: the arm64 packages' files (Debian
+# multiarch), never the build machine's, so that a library installed only
+# for the build machine counts as missing.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${KORVEL_CROSS_PREFIX}/pkgconfig:/usr/share/pkgconfig")
