@@ -15,14 +15,22 @@ artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in load_bmp_fuzzer probe_fuzzer; do
+# The seed corpus of each target: BMP files, or value texts.
+seeds_of() {
+  case $1 in
+    value_text_fuzzer) echo fuzz/value-seeds ;;
+    *) echo fuzz/seeds ;;
+  esac
+}
+
+for target in load_bmp_fuzzer probe_fuzzer value_text_fuzzer; do
   mkdir -p "$work/$target"
   echo "fuzzing $target for $seconds s"
   # The first corpus directory takes new inputs; the committed seeds stay
   # as they are.
   if ! build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
-      "$work/$target" fuzz/seeds >"$work/$target.log" 2>&1; then
+      "$work/$target" "$(seeds_of "$target")" >"$work/$target.log" 2>&1; then
     tail -n 60 "$work/$target.log"
     echo "30-fuzz: $target failed; the input is in $artifacts" >&2
     exit 1
