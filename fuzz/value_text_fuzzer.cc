@@ -60,7 +60,10 @@ void CheckCArguments(const std::uint8_t* data, std::size_t size) {
   const int kind = (choice & 0x30) == 0 ? choice & 1 : IntAt(data, size, 1);
   const int format = (choice & 0xC0) == 0 ? KORVEL_FORMAT_BMP : IntAt(data, size, 5);
   const bool kindKnown = kind == KORVEL_CHART_BAR || kind == KORVEL_CHART_LINE;
-  const bool formatKnown = format == KORVEL_FORMAT_BMP;
+  bool formatKnown = format == KORVEL_FORMAT_BMP;
+#ifdef KORVEL_HAS_PNG
+  formatKnown = formatKnown || format == KORVEL_FORMAT_PNG;
+#endif
   const char* text = reinterpret_cast<const char*>(data);
   std::vector<float> floats(size / sizeof(float));
   if (!floats.empty()) std::memcpy(floats.data(), data, floats.size() * sizeof(float));
@@ -95,7 +98,8 @@ void CheckCArguments(const std::uint8_t* data, std::size_t size) {
   const bool encodeValid = floatsValid && formatKnown && !nullLength;
   Require((status == KORVEL_OK) == encodeValid, "encode checks");
   Require((bytes != nullptr) == encodeValid, "a block only on success");
-  if (encodeValid) Require(length == KORVEL_CHART_BMP_BYTES, "encoded length");
+  if (encodeValid && format == KORVEL_FORMAT_BMP) Require(length == KORVEL_CHART_BMP_BYTES, "BMP length");
+  if (encodeValid) Require(length > 8 && length <= KORVEL_CHART_BMP_BYTES, "encoded length");
   korvel_free(bytes);
 
   status = korvel_chart_copy_pixels(chart, nullptr, 0, reportOut);

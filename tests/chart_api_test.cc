@@ -1,8 +1,8 @@
 // The checked chart API against GraphBar and GraphLine: every value source
 // (file, open stream, pipe, text in memory, floats) and every way out (a
-// path, a buffer, a RasterImage saved again) must give the bytes those
-// functions write for the same values; and every status with the case that
-// causes it.
+// path, a buffer, a RasterImage saved again; BMP and PNG) must give the
+// bytes those functions write for the same values, or for PNG the same
+// pixels; and every status with the case that causes it.
 #include "korvelgraphline/chart.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,9 @@
 #include "korvelgraphline/graph.h"
 #include "support/failing_allocation.h"
 #include "support/test_files.h"
+#ifdef KORVEL_HAS_PNG
+#include "support/png_oracle.h"
+#endif
 
 namespace korvel {
 namespace {
@@ -108,6 +111,45 @@ const Source kTextSources[] = {
      }},
 };
 
+#ifdef KORVEL_HAS_PNG
+// The BMP bytes of the pixels in a PNG file, as libspng itself decodes
+// them, so that PNG outputs compare with the legacy bytes too.
+Bytes PngAsBmp(const Bytes& png, const ScratchDir& dir) {
+  const testing::OracleImage decoded = testing::DecodeWithOracle(png);
+  EXPECT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.colorType, 3);  // a palette
+  if (!decoded.ok || decoded.width != kChartWidth || decoded.height != kChartHeight) return {};
+  RasterImage image;
+  image.SetDimensions(kChartWidth, kChartHeight);
+  for (int y = 0; y < kChartHeight; ++y) {
+    for (int x = 0; x < kChartWidth; ++x) {
+      const std::uint8_t* p = decoded.At(x, y);
+      EXPECT_EQ(p[3], 255);
+      image.PutPixel(x, y, ColorQuad{p[2], p[1], p[0], 0});
+    }
+  }
+  image.SaveBmp(dir.Path("from-png.bmp").c_str());
+  return ReadFileBytes(dir.Path("from-png.bmp"));
+}
+#endif
+
+const ChartFormat kFormats[] = {
+    ChartFormat::kBmp,
+#ifdef KORVEL_HAS_PNG
+    ChartFormat::kPng,
+#endif
+};
+
+// The BMP bytes of the pixels in a chart file of another format.
+Bytes AsBmp(const Bytes& file, const ScratchDir& dir) {
+#ifdef KORVEL_HAS_PNG
+  return PngAsBmp(file, dir);
+#else
+  (void)dir;
+  return file;
+#endif
+}
+
 struct Output {
   const char* name;
   std::function<Bytes(Chart&, const ScratchDir&)> write;
@@ -137,26 +179,48 @@ const Output kOutputs[] = {
        EXPECT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str()));
        return ReadFileBytes(dir.Path("image.bmp"));
      }},
+#ifdef KORVEL_HAS_PNG
+    {"PNG path", [](Chart& chart, const ScratchDir& dir) {
+       const ChartReport report = chart.Save(dir.Path("saved.png").c_str(), ChartFormat::kPng);
+       EXPECT_EQ(report.image, ChartStatus::kOk);
+       const Bytes png = ReadFileBytes(dir.Path("saved.png"));
+       EXPECT_EQ(report.bytesWritten, png.size());
+       return PngAsBmp(png, dir);
+     }},
+    {"PNG buffer", [](Chart& chart, const ScratchDir& dir) {
+       Bytes png = {1, 2, 3};
+       const ChartReport report = chart.Encode(png, ChartFormat::kPng);
+       EXPECT_EQ(report.image, ChartStatus::kOk);
+       EXPECT_EQ(report.bytesWritten, png.size());
+       EXPECT_LT(png.size(), 4096u);
+       return PngAsBmp(png, dir);
+     }},
+#endif
 };
 
-// Every text source and every output against GraphBar and GraphLine, for
-// the contents of one value file.
+// Every text source (each drawn and encoded to a buffer) and every output
+// (each of a chart drawn from the text) against GraphBar and GraphLine, for
+// the contents of one value file. Sources and outputs are separate steps,
+// so each is checked once rather than in every pairing.
 void ExpectLegacyBytesEverywhere(const std::string& contents, const std::string& label) {
   ScratchDir dir;
   const std::string path = dir.Path("values.txt");
   testing::WriteFile(path, contents);
   for (ChartKind kind : {ChartKind::kBar, ChartKind::kLine}) {
+    const std::string what = label + (kind == ChartKind::kBar ? ", bar" : ", line");
     const Bytes expected = LegacyChart(kind, path, dir);
-    ASSERT_EQ(expected.size(), kChartBmpBytes) << label;
+    ASSERT_EQ(expected.size(), kChartBmpBytes) << what;
     for (const Source& source : kTextSources) {
       Chart chart;
-      const ChartReport drawn = chart.Draw(kind, source.read(path, contents));
-      ASSERT_TRUE(drawn.Ok()) << label << ", " << source.name;
-      for (const Output& output : kOutputs) {
-        EXPECT_EQ(Difference(output.write(chart, dir), expected), "")
-            << label << ", " << (kind == ChartKind::kBar ? "bar" : "line") << ", from "
-            << source.name << " to " << output.name;
-      }
+      ASSERT_TRUE(chart.Draw(kind, source.read(path, contents)).Ok()) << what << ", " << source.name;
+      Bytes encoded;
+      chart.Encode(encoded);
+      EXPECT_EQ(Difference(encoded, expected), "") << what << ", from " << source.name;
+    }
+    Chart chart;
+    chart.Draw(kind, ChartValues::FromText(contents.data(), contents.size()));
+    for (const Output& output : kOutputs) {
+      EXPECT_EQ(Difference(output.write(chart, dir), expected), "") << what << ", to " << output.name;
     }
   }
 }
@@ -358,29 +422,34 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
        ChartStatus::kNotWritten, ENOENT},
   };
   for (const Case& c : cases) {
-    std::remove(out.c_str());
-    Chart chart;
-    const ChartValues values = c.values();
-    EXPECT_EQ(values.Status(), c.source) << c.name;
-    EXPECT_EQ(values.Error(), c.sourceError) << c.name;
-    const ChartReport drawn = chart.Draw(ChartKind::kBar, values);
-    EXPECT_EQ(drawn.image, ChartStatus::kOk) << c.name;
-    const ChartReport report = chart.Save(c.path.c_str());
-    EXPECT_EQ(report.source, c.source) << c.name;
-    EXPECT_EQ(report.sourceError, c.sourceError) << c.name;
-    EXPECT_EQ(report.image, c.image) << c.name;
-    EXPECT_EQ(report.imageError, c.imageError) << c.name;
-    EXPECT_EQ(report.Status(), c.image != ChartStatus::kOk ? c.image : c.source) << c.name;
-    EXPECT_EQ(report.Ok(), c.source == ChartStatus::kOk && c.image == ChartStatus::kOk);
-    if (c.image == ChartStatus::kOk) {
-      EXPECT_EQ(report.bytesWritten, kChartBmpBytes) << c.name;
-      if (c.source != ChartStatus::kOk) {
-        EXPECT_EQ(report.valuesPlotted, 0) << c.name;
-        EXPECT_EQ(report.linesRead, 0) << c.name;
-        EXPECT_EQ(Difference(ReadFileBytes(out), axesOnly), "") << c.name;
+    for (ChartFormat format : kFormats) {
+      std::remove(out.c_str());
+      Chart chart;
+      const ChartValues values = c.values();
+      EXPECT_EQ(values.Status(), c.source) << c.name;
+      EXPECT_EQ(values.Error(), c.sourceError) << c.name;
+      const ChartReport drawn = chart.Draw(ChartKind::kBar, values);
+      EXPECT_EQ(drawn.image, ChartStatus::kOk) << c.name;
+      const ChartReport report = chart.Save(c.path.c_str(), format);
+      const std::string name = std::string(c.name) + (format == ChartFormat::kBmp ? ", BMP" : ", PNG");
+      EXPECT_EQ(report.source, c.source) << name;
+      EXPECT_EQ(report.sourceError, c.sourceError) << name;
+      EXPECT_EQ(report.image, c.image) << name;
+      EXPECT_EQ(report.imageError, c.imageError) << name;
+      EXPECT_EQ(report.Status(), c.image != ChartStatus::kOk ? c.image : c.source) << name;
+      EXPECT_EQ(report.Ok(), c.source == ChartStatus::kOk && c.image == ChartStatus::kOk);
+      if (c.image != ChartStatus::kOk) {
+        EXPECT_EQ(report.bytesWritten, 0u) << name;
+        continue;
       }
-    } else {
-      EXPECT_EQ(report.bytesWritten, 0u) << c.name;
+      const Bytes written = ReadFileBytes(out);
+      EXPECT_EQ(report.bytesWritten, written.size()) << name;
+      if (c.source == ChartStatus::kOk) continue;
+      EXPECT_EQ(report.valuesPlotted, 0) << name;
+      EXPECT_EQ(report.linesRead, 0) << name;
+      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written, dir), axesOnly),
+                "")
+          << name;
     }
   }
 }

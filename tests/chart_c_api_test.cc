@@ -1,7 +1,7 @@
 // The C interface of the checked chart API: every argument checked, the
 // statuses and reports of the C++ interface in plain structs, and the same
-// bytes and pixels as GraphBar and GraphLine (the pixels decoded by an
-// independent decoder).
+// bytes and pixels as GraphBar and GraphLine (the pixels decoded by
+// independent decoders, of BMP and of PNG).
 #include "korvelgraphline/chart_c.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,9 @@
 #include "korvelgraphline/graph.h"
 #include "support/failing_allocation.h"
 #include "support/test_files.h"
+#ifdef KORVEL_HAS_PNG
+#include "support/png_oracle.h"
+#endif
 
 namespace korvel {
 namespace {
@@ -222,6 +225,45 @@ TEST(ChartCApiTest, PixelsAreThoseOfTheBmpFile) {
   const unsigned char* axis = rgb.data() + 3 * (590 * 800 + 400);
   EXPECT_EQ(std::vector<int>(axis, axis + 3), (std::vector<int>{0, 0, 255}));  // blue
 }
+
+#ifdef KORVEL_HAS_PNG
+// A PNG chart holds the pixels of the BMP chart, as libspng decodes them;
+// saved, it holds the bytes encoded to memory.
+TEST(ChartCApiTest, PngHoldsThePixelsOfTheBmpFile) {
+  ScratchDir dir;
+  Handle handle;
+  korvel_chart_draw_text(handle.chart, KORVEL_CHART_BAR, kText.data(), kText.size(), nullptr);
+  std::vector<unsigned char> rgb(kRgbBytes);
+  ASSERT_EQ(korvel_chart_copy_pixels(handle.chart, rgb.data(), rgb.size(), nullptr), KORVEL_OK);
+  unsigned char* bytes = nullptr;
+  size_t length = 0;
+  korvel_chart_report report;
+  ASSERT_EQ(korvel_chart_encode(handle.chart, KORVEL_FORMAT_PNG, &bytes, &length, &report),
+            KORVEL_OK);
+  EXPECT_EQ(report.bytes_written, length);
+  const std::vector<std::uint8_t> png(bytes, bytes + length);
+  korvel_free(bytes);
+  const testing::OracleImage decoded = testing::DecodeWithOracle(png);
+  ASSERT_TRUE(decoded.ok);
+  ASSERT_EQ(decoded.width, 800);
+  ASSERT_EQ(decoded.height, 600);
+  int differences = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      differences += std::memcmp(decoded.At(x, y), rgb.data() + 3 * (y * 800 + x), 3) != 0;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+
+  ASSERT_EQ(korvel_chart_save(handle.chart, dir.Path("chart.png").c_str(), KORVEL_FORMAT_PNG,
+                              &report),
+            KORVEL_OK);
+  EXPECT_EQ(testing::ReadFileBytes(dir.Path("chart.png")), png);
+  EXPECT_EQ(korvel_chart_save(handle.chart, "/dev/full", KORVEL_FORMAT_PNG, &report),
+            KORVEL_NOT_WRITTEN);
+  EXPECT_EQ(report.image_error, ENOSPC);
+}
+#endif
 
 // The statuses of the C++ interface, each with a cause, through the C one.
 TEST(ChartCApiTest, StatusesAndErrorNumbers) {

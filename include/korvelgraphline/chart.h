@@ -11,7 +11,8 @@
 //
 // The pictures are exactly those of GraphBar and GraphLine: for the same
 // values, a chart saved or encoded as BMP holds the same 1,440,054 bytes
-// that those functions write, and the RasterImage holds the same pixels.
+// that those functions write, and a PNG file and the RasterImage hold the
+// same pixels.
 //
 // A value source that is missing or cannot be read gives no values, and the
 // chart still shows its two axes, as GraphBar and GraphLine draw it. The
@@ -35,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/export.h"
 #include "korvelgraphline/raster_image.h"
 
@@ -60,9 +62,15 @@ enum class ChartKind : int {
   kLine = 1,  // a red polyline through the values, from just above the axis
 };
 
-// The encodings a chart can be saved or encoded in.
+// The encodings a chart can be saved or encoded in. kPng exists only in
+// builds with PNG support (KORVEL_HAS_PNG, see korvelgraphline/config.h).
 enum class ChartFormat : int {
   kBmp = 0,  // the 24-bit BMP file of GraphBar and GraphLine
+#ifdef KORVEL_HAS_PNG
+  // A palette PNG file of the chart's colours at 2 bits a pixel, no
+  // resolution, about 1 KB: exactly the pixels of the BMP file.
+  kPng = 1,
+#endif
 };
 
 // What happened to a value source or to a picture. The numbers are those of
@@ -231,9 +239,10 @@ class KORVEL_EXPORT Chart {
   // Writes the chart to path in format, replacing the file there as a
   // whole: on success image is kOk and bytesWritten the file's size. A
   // file that cannot be written gives kNotWritten with errno in imageError
-  // and leaves a file already at path as it was; a null path or an unknown
-  // format gives kInvalidArgument. Only the image fields differ from
-  // Report().
+  // and leaves a file already at path as it was; no memory to encode a PNG
+  // file gives kNoMemory and writes nothing; a null path or an unknown
+  // format gives kInvalidArgument. The format is never taken from the
+  // path's name. Only the image fields differ from Report().
   ChartReport Save(const char* path, ChartFormat format = ChartFormat::kBmp);
 
   // Replaces the contents of out with the chart's file in format, the bytes

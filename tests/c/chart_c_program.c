@@ -1,7 +1,8 @@
 /* A C program using the checked chart interface: compiled as C99 with
  * warnings as errors, so that the header stays valid C, and linked against
  * the library itself (shared or static), so that the C symbols are there.
- * Draws from text and floats, encodes, saves, copies the pixels, and checks
+ * Draws from text and floats, encodes (BMP, and PNG where the library has
+ * it), saves, copies the pixels, and checks
  * a refused call and a missing file. Prints one line; exits 1 on any
  * failed check.
  *
@@ -69,6 +70,16 @@ int main(int argc, char** argv) {
         memcmp(fromText, fromFloats, textLength) == 0);
   korvel_free(fromText);
   korvel_free(fromFloats);
+
+#ifdef KORVEL_HAS_PNG
+  {
+    unsigned char* png = NULL;
+    size_t pngLength = 0;
+    CHECK(korvel_chart_encode(chart, KORVEL_FORMAT_PNG, &png, &pngLength, NULL) == KORVEL_OK);
+    CHECK(png != NULL && pngLength > 8 && pngLength < 4096 && memcmp(png, "\211PNG", 4) == 0);
+    korvel_free(png);
+  }
+#endif
 
   sprintf(path, "%s/chart-from-c.bmp", argv[1]);
   CHECK(korvel_chart_save(chart, path, KORVEL_FORMAT_BMP, &report) == KORVEL_OK);
