@@ -107,8 +107,9 @@ KORVEL_EXPORT const char* ChartStatusText(ChartStatus status);
 // kSourceUnreadable and kNotWritten, ENOMEM for kNoMemory, EINVAL for
 // kInvalidArgument; with kOk it is 0.
 struct ChartReport {
-  // kOk, kSourceMissing, kSourceUnreadable or kInvalidArgument; the last
-  // three give no values, and the chart shows its axes only.
+  // kOk, kSourceMissing, kSourceUnreadable or kInvalidArgument. A missing
+  // or unreadable source gives no values, and the chart shows its axes
+  // only; refused values are not drawn at all.
   ChartStatus source = ChartStatus::kOk;
   int sourceError = 0;
 
