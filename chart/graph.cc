@@ -17,9 +17,10 @@ int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile,
     // A null value file gives no values, like a missing one: the axes are
     // drawn all the same. A null image file is refused by Save, and without
     // memory for the canvas nothing is saved.
-    const chart::NarrowPath values(valueFile);
     Chart chart;
-    chart.Draw(kind, values.get() != nullptr ? ChartValues::FromFile(values.get()) : ChartValues());
+    chart.Draw(kind, valueFile != nullptr
+                         ? ChartValues::FromFile(chart::NarrowPath(valueFile).get())
+                         : ChartValues());
     chart.Save(chart::NarrowPath(imageFile).get(), ChartFormat::kBmp);
   } catch (...) {
     // Nothing may cross the C boundary; the missing file tells the caller.
