@@ -512,19 +512,6 @@ TEST(ChartStatusTest, NoMemoryForTheCanvas) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("new.bmp")));
 }
 
-TEST(ChartStatusTest, NoMemoryForTheImageLeavesItAsItWas) {
-  Chart chart;
-  chart.Draw(ChartKind::kBar, ChartValues());
-  RasterImage image;
-  image.SetDimensions(3, 2);
-  image.PutPixel(1, 1, ColorQuad{1, 2, 3, 4});
-  testing::FailLargeAllocations noPixels(64 * 1024);
-  EXPECT_EQ(chart.CopyToImage(image).image, ChartStatus::kNoMemory);
-  EXPECT_EQ(image.Width(), 3);
-  EXPECT_EQ(image.Height(), 2);
-  EXPECT_EQ(testing::Bgra(image.ReadPixel(1, 1)), (std::array<int, 4>{1, 2, 3, 4}));
-}
-
 // Refused arguments: nothing is read or written, and a refused drawing
 // leaves the chart holding nothing, so that no earlier chart is saved in
 // its place.

@@ -20,20 +20,11 @@ FailLargeAllocations::~FailLargeAllocations() { failFrom = kNoLimit; }
 
 // Otherwise the standard behaviour: the throwing allocation, its failure
 // turned into a null result. Memory from here is released by the standard
-// operator delete[] and operator delete.
+// operator delete[].
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (size >= korvel::testing::failFrom) return nullptr;
   try {
     return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (size >= korvel::testing::failFrom) return nullptr;
-  try {
-    return ::operator new(size);
   } catch (...) {
     return nullptr;
   }

@@ -1,8 +1,7 @@
 // Makes the library's memory requests fail on demand. The test binary
-// replaces the non-throwing allocation functions (array and single object),
-// which the library uses for every large block; while a
-// FailLargeAllocations lives, each such request of at least `from` bytes
-// gets no memory.
+// replaces the non-throwing array allocation, which the library uses for
+// every large block; while a FailLargeAllocations lives, each such request
+// of at least `from` bytes gets no memory.
 #ifndef KORVELGRAPHLINE_TESTS_SUPPORT_FAILING_ALLOCATION_H_
 #define KORVELGRAPHLINE_TESTS_SUPPORT_FAILING_ALLOCATION_H_
 
