@@ -51,7 +51,7 @@ KorvelGraphLine turns a text file of numbers into an 800 x 600 bar or line
 chart, written as a 24-bit BMP file. Beneath the two chart functions lies a
 raster image component: BMP reading and writing at 1, 4, 8, 16, 24 and 32
 bits per pixel, colour tables, header probes, pixel copies and a bilinear
-rescale.
+rescale. Where built with libspng, it also saves and loads PNG files.
 .
 This package contains the shared library and the korvelgraph program, which
 draws charts and inspects and converts BMP files from the command line.")

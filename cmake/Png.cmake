@@ -33,10 +33,13 @@ else()
   endif()
 endif()
 
-# Linked into a static library's users too: the flags pkg-config gives for
-# a static link of libspng.
+# What a static library's users link besides it (the pkg-config file's
+# Libs.private): libspng and what it needs, by name, as pkg-config gives
+# them for a static link.
+set(KORVEL_PC_LIBS_PRIVATE "")
 if(KORVEL_HAS_PNG)
-  string(REPLACE ";" " " KORVEL_PC_LIBS_PRIVATE "${SPNG_STATIC_LDFLAGS}")
-else()
-  set(KORVEL_PC_LIBS_PRIVATE "")
+  foreach(library ${SPNG_STATIC_LIBRARIES})
+    string(APPEND KORVEL_PC_LIBS_PRIVATE " -l${library}")
+  endforeach()
+  string(STRIP "${KORVEL_PC_LIBS_PRIVATE}" KORVEL_PC_LIBS_PRIVATE)
 endif()

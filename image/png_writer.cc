@@ -23,7 +23,6 @@ namespace korvel {
 namespace {
 
 constexpr int kMaxPaletteColours = 256;
-constexpr int kDefaultPixelsPerMetre = 3780;
 
 // A truecolour pixel as the file keeps it, packed blue, green, red, alpha
 // from the low byte up: 16 bits keep the top five bits of each channel (the
@@ -31,9 +30,8 @@ constexpr int kDefaultPixelsPerMetre = 3780;
 // 32 bits keep all four bytes.
 std::uint32_t KeptKey(int depth, const ColorQuad& p) {
   const std::uint32_t mask = depth == 16 ? 0xF8F8F8u : depth == 24 ? 0xFFFFFFu : 0xFFFFFFFFu;
-  const std::uint32_t packed = std::uint32_t{p.blue} | std::uint32_t{p.green} << 8 |
-                               std::uint32_t{p.red} << 16 | std::uint32_t{p.alpha} << 24;
-  return packed & mask;
+  static_assert(sizeof(ColorQuad) == 4, "a pixel is its four bytes");
+  return bmp::LoadLittleEndian<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(&p)) & mask;
 }
 
 ColorQuad FromKey(std::uint32_t key) {
@@ -118,19 +116,37 @@ class IndexRows final : public png::RowSource {
       : image_(image), bits_(bitsPerPixel), indexOf_(indexOf) {}
 
   void FillRows(int y, int count, std::uint8_t* out, std::size_t rowBytes) override {
-    const int bits = bits_;
-    const int perByte = 8 / bits;
-    tiles::StoreToRows<tiles::RowOrder::kDownward>(
-        image_, y, count, rowBytes, out,
-        tiles::EachPixel([&](const ColorQuad& p, std::uint8_t* row, int x) {
-          const int shift = (perByte - 1 - x % perByte) * bits;
-          std::uint8_t& byte = row[x / perByte];
-          const unsigned kept = x % perByte == 0 ? 0u : byte;  // a byte starts at its first pixel
-          byte = static_cast<std::uint8_t>(kept | indexOf_(p) << shift);
-        }));
+    switch (bits_) {
+      case 1: return Fill<1>(y, count, out, rowBytes);
+      case 2: return Fill<2>(y, count, out, rowBytes);
+      case 4: return Fill<4>(y, count, out, rowBytes);
+      default: return Fill<8>(y, count, out, rowBytes);
+    }
   }
 
  private:
+  // A tile's run starts on a whole byte (tiles are a multiple of 8 columns
+  // wide), so each byte is assembled from its pixels and stored once; a
+  // partial last byte ends in zeros.
+  template <int bits>
+  void Fill(int y, int count, std::uint8_t* out, std::size_t rowBytes) {
+    constexpr int kPerByte = 8 / bits;
+    static_assert(tiles::kTileColumns % 8 == 0, "runs must start on whole bytes");
+    tiles::StoreToRows<tiles::RowOrder::kDownward>(
+        image_, y, count, rowBytes, out,
+        [this](const ColorQuad* run, int pixels, std::uint8_t* row, int x0) {
+          std::uint8_t* byte = row + x0 / kPerByte;
+          for (int k = 0; k < pixels; k += kPerByte) {
+            unsigned packed = 0;
+            for (int j = 0; j < kPerByte; ++j) {
+              packed <<= bits;
+              if (k + j < pixels) packed |= indexOf_(run[k + j]);
+            }
+            *byte++ = static_cast<std::uint8_t>(packed);
+          }
+        });
+  }
+
   const RasterImage& image_;
   const int bits_;
   IndexOf indexOf_;
@@ -171,8 +187,8 @@ void SetResolution(const RasterImage& image, png::Picture& picture) {
   const int horizontal = image.HorizontalPixelsPerMetre();
   const int vertical = image.VerticalPixelsPerMetre();
   if (horizontal == 0 && vertical == 0) return;
-  picture.horizontalPpm = horizontal != 0 ? horizontal : kDefaultPixelsPerMetre;
-  picture.verticalPpm = vertical != 0 ? vertical : kDefaultPixelsPerMetre;
+  picture.horizontalPpm = horizontal != 0 ? horizontal : bmp::kDefaultPixelsPerMetre;
+  picture.verticalPpm = vertical != 0 ? vertical : bmp::kDefaultPixelsPerMetre;
 }
 
 // An indexed image: its own table, each pixel's nearest entry.
@@ -217,8 +233,16 @@ png::EncodeResult EncodeFewColours(const RasterImage& image, FewColours& colours
   picture.palette = palette;
   picture.paletteSize = colours.Count();
   picture.paletteAlpha = depth == 32;
-  auto rows = MakeIndexRows(image, picture.bitDepth, [&colours, depth](const ColorQuad& p) -> unsigned {
-    return static_cast<unsigned>(colours.IndexOf(KeptKey(depth, p)));
+  // Runs of one colour are answered from the last lookup.
+  std::uint32_t lastKey = colours.Key(0);
+  unsigned lastIndex = static_cast<unsigned>(colours.IndexOf(lastKey));
+  auto rows = MakeIndexRows(image, picture.bitDepth, [&](const ColorQuad& p) -> unsigned {
+    const std::uint32_t key = KeptKey(depth, p);
+    if (key != lastKey) {
+      lastKey = key;
+      lastIndex = static_cast<unsigned>(colours.IndexOf(key));
+    }
+    return lastIndex;
   });
   return png::EncodePicture(picture, rows, out);
 }

@@ -30,7 +30,7 @@ using testing::CompareImages;
 using testing::Describe;
 using testing::PackSamples;
 using testing::PngChunk;
-using testing::PngSpec;
+using testing::PngParts;
 using testing::ReadFileBytes;
 using testing::Rgb;
 using testing::SamePixel;
@@ -239,22 +239,22 @@ TEST(PngTest, ResolutionTravelsInPixelsPerMetre) {
 // A reader case: a file built by hand and what it must load as.
 struct ReadCase {
   const char* label;
-  PngSpec spec;
+  PngParts parts;
   int depth;                       // of the loaded image
   std::vector<ColorQuad> pixels;   // row 0, left to right
   std::vector<std::pair<int, ColorQuad>> table = {};  // indexed images: entries to check
 };
 
-PngSpec Spec(int width, int bitDepth, int colorType, Bytes row, Bytes palette = {},
+PngParts Parts(int width, int bitDepth, int colorType, Bytes row, Bytes palette = {},
              Bytes transparency = {}) {
-  PngSpec spec;
-  spec.width = width;
-  spec.bitDepth = bitDepth;
-  spec.colorType = colorType;
-  spec.rows = {std::move(row)};
-  spec.palette = std::move(palette);
-  spec.transparency = std::move(transparency);
-  return spec;
+  PngParts parts;
+  parts.width = width;
+  parts.bitDepth = bitDepth;
+  parts.colorType = colorType;
+  parts.rows = {std::move(row)};
+  parts.palette = std::move(palette);
+  parts.transparency = std::move(transparency);
+  return parts;
 }
 
 Bytes Palette(int entries) {
@@ -278,35 +278,35 @@ ColorQuad Gray(int level, int alpha) {
 std::vector<ReadCase> ReadCases() {
   const Bytes gray77 = {0, 77};  // tRNS of a gray file: one 16-bit sample
   return {
-      {"gray, 1 bit", Spec(5, 1, 0, PackSamples({0, 1, 1, 0, 1}, 1)), 24,
+      {"gray, 1 bit", Parts(5, 1, 0, PackSamples({0, 1, 1, 0, 1}, 1)), 24,
        {Gray(0, 0), Gray(255, 0), Gray(255, 0), Gray(0, 0), Gray(255, 0)}},
-      {"gray, 2 bits", Spec(4, 2, 0, PackSamples({0, 1, 2, 3}, 2)), 24,
+      {"gray, 2 bits", Parts(4, 2, 0, PackSamples({0, 1, 2, 3}, 2)), 24,
        {Gray(0, 0), Gray(85, 0), Gray(170, 0), Gray(255, 0)}},
-      {"gray, 4 bits", Spec(4, 4, 0, PackSamples({0, 1, 7, 15}, 4)), 24,
+      {"gray, 4 bits", Parts(4, 4, 0, PackSamples({0, 1, 7, 15}, 4)), 24,
        {Gray(0, 0), Gray(17, 0), Gray(119, 0), Gray(255, 0)}},
-      {"gray, 8 bits", Spec(3, 8, 0, {0, 77, 255}), 24, {Gray(0, 0), Gray(77, 0), Gray(255, 0)}},
-      {"gray with a transparent level", Spec(3, 8, 0, {0, 77, 255}, {}, gray77), 32,
+      {"gray, 8 bits", Parts(3, 8, 0, {0, 77, 255}), 24, {Gray(0, 0), Gray(77, 0), Gray(255, 0)}},
+      {"gray with a transparent level", Parts(3, 8, 0, {0, 77, 255}, {}, gray77), 32,
        {Gray(0, 255), Gray(77, 0), Gray(255, 255)}},
-      {"gray, 2 bits, with a transparent level", Spec(3, 2, 0, PackSamples({1, 2, 3}, 2), {}, {0, 2}),
+      {"gray, 2 bits, with a transparent level", Parts(3, 2, 0, PackSamples({1, 2, 3}, 2), {}, {0, 2}),
        32, {Gray(85, 255), Gray(170, 0), Gray(255, 255)}},
-      {"RGB", Spec(2, 8, 2, {1, 2, 3, 250, 251, 252}), 24, {Rgb(1, 2, 3), Rgb(250, 251, 252)}},
-      {"RGB with a transparent colour", Spec(3, 8, 2, {1, 2, 3, 1, 2, 4, 9, 9, 9}, {}, {0, 1, 0, 2, 0, 3}),
+      {"RGB", Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}), 24, {Rgb(1, 2, 3), Rgb(250, 251, 252)}},
+      {"RGB with a transparent colour", Parts(3, 8, 2, {1, 2, 3, 1, 2, 4, 9, 9, 9}, {}, {0, 1, 0, 2, 0, 3}),
        32, {WithAlpha(Rgb(1, 2, 3), 0), WithAlpha(Rgb(1, 2, 4), 255), WithAlpha(Rgb(9, 9, 9), 255)}},
-      {"RGBA", Spec(2, 8, 6, {1, 2, 3, 0, 250, 251, 252, 128}), 32,
+      {"RGBA", Parts(2, 8, 6, {1, 2, 3, 0, 250, 251, 252, 128}), 32,
        {WithAlpha(Rgb(1, 2, 3), 0), WithAlpha(Rgb(250, 251, 252), 128)}},
-      {"gray with alpha", Spec(2, 8, 4, {9, 0, 200, 128}), 32, {Gray(9, 0), Gray(200, 128)}},
-      {"palette of 2, 1 bit", Spec(3, 1, 3, PackSamples({1, 0, 1}, 1), Palette(2)), 1,
+      {"gray with alpha", Parts(2, 8, 4, {9, 0, 200, 128}), 32, {Gray(9, 0), Gray(200, 128)}},
+      {"palette of 2, 1 bit", Parts(3, 1, 3, PackSamples({1, 0, 1}, 1), Palette(2)), 1,
        {Entry(1), Entry(0), Entry(1)}, {{0, Entry(0)}, {1, Entry(1)}}},
-      {"palette of 3, 2 bits", Spec(4, 2, 3, PackSamples({2, 0, 1, 2}, 2), Palette(3)), 4,
+      {"palette of 3, 2 bits", Parts(4, 2, 3, PackSamples({2, 0, 1, 2}, 2), Palette(3)), 4,
        {Entry(2), Entry(0), Entry(1), Entry(2)},
        {{0, Entry(0)}, {2, Entry(2)}, {3, kWhite}, {15, kWhite}}},
-      {"palette of 16, 4 bits", Spec(3, 4, 3, PackSamples({15, 0, 9}, 4), Palette(16)), 4,
+      {"palette of 16, 4 bits", Parts(3, 4, 3, PackSamples({15, 0, 9}, 4), Palette(16)), 4,
        {Entry(15), Entry(0), Entry(9)}, {{0, Entry(0)}, {15, Entry(15)}}},
-      {"palette of 17, 8 bits", Spec(2, 8, 3, {16, 3}, Palette(17)), 8, {Entry(16), Entry(3)},
+      {"palette of 17, 8 bits", Parts(2, 8, 3, {16, 3}, Palette(17)), 8, {Entry(16), Entry(3)},
        {{16, Entry(16)}, {17, kWhite}, {255, kWhite}}},
-      {"palette of 256, 8 bits", Spec(2, 8, 3, {255, 128}, Palette(256)), 8, {Entry(255), Entry(128)},
+      {"palette of 256, 8 bits", Parts(2, 8, 3, {255, 128}, Palette(256)), 8, {Entry(255), Entry(128)},
        {{255, Entry(255)}}},
-      {"palette with a transparency table", Spec(3, 8, 3, {0, 1, 2}, Palette(3), {10, 20}), 32,
+      {"palette with a transparency table", Parts(3, 8, 3, {0, 1, 2}, Palette(3), {10, 20}), 32,
        {WithAlpha(Entry(0), 10), WithAlpha(Entry(1), 20), WithAlpha(Entry(2), 255)}},
   };
 }
@@ -330,25 +330,25 @@ void ExpectLoadsAs(const ReadCase& c, const Bytes& file) {
 }
 
 TEST(PngTest, EveryColourTypeLoadsExactly) {
-  for (const ReadCase& c : ReadCases()) ExpectLoadsAs(c, BuildPng(c.spec));
+  for (const ReadCase& c : ReadCases()) ExpectLoadsAs(c, BuildPng(c.parts));
 }
 
 TEST(PngTest, AncillaryChunksDoNotChangeThePixels) {
   // Gamma, a colour space, text, a significant-bits chunk and a chunk of no
   // known kind: the pixels are taken as stored.
-  ReadCase c = {"RGB with ancillary chunks", Spec(2, 8, 2, {1, 2, 3, 250, 251, 252}), 24,
+  ReadCase c = {"RGB with ancillary chunks", Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}), 24,
                 {Rgb(1, 2, 3), Rgb(250, 251, 252)}};
-  c.spec.extraChunks = {PngChunk("gAMA", {0, 0, 0x2B, 0x67}), PngChunk("sRGB", {0}),
+  c.parts.extraChunks = {PngChunk("gAMA", {0, 0, 0x2B, 0x67}), PngChunk("sRGB", {0}),
                         PngChunk("tEXt", {'K', 0, 'v'}), PngChunk("sBIT", {4, 4, 4}),
                         PngChunk("kvGl", {1, 2, 3})};
-  ExpectLoadsAs(c, BuildPng(c.spec));
+  ExpectLoadsAs(c, BuildPng(c.parts));
 }
 
 TEST(PngTest, ResolutionComesOnlyInMetres) {
   for (int unit : {0, 1}) {
-    PngSpec spec = Spec(1, 8, 0, {5});
-    spec.extraChunks = {PngChunk("pHYs", {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC4, static_cast<std::uint8_t>(unit)})};
-    const Bytes file = BuildPng(spec);
+    PngParts parts = Parts(1, 8, 0, {5});
+    parts.extraChunks = {PngChunk("pHYs", {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC4, static_cast<std::uint8_t>(unit)})};
+    const Bytes file = BuildPng(parts);
     RasterImage image;
     image.SetResolutionDpi(300, 300);
     ASSERT_TRUE(DecodePng(file.data(), file.size(), image).Ok());
@@ -360,14 +360,14 @@ TEST(PngTest, ResolutionComesOnlyInMetres) {
 // A file of the RGB case with `change` applied to its bytes.
 template <typename Change>
 Bytes Damaged(Change change) {
-  Bytes file = BuildPng(Spec(2, 8, 2, {1, 2, 3, 250, 251, 252}));
+  Bytes file = BuildPng(Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}));
   change(file);
   return file;
 }
 
 Bytes Header(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType) {
-  PngSpec spec = Spec(1, bitDepth, colorType, {});
-  Bytes file = BuildPng(spec);
+  PngParts parts = Parts(1, bitDepth, colorType, {});
+  Bytes file = BuildPng(parts);
   Bytes header = {static_cast<std::uint8_t>(width >> 24), static_cast<std::uint8_t>(width >> 16),
                   static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
                   static_cast<std::uint8_t>(height >> 24), static_cast<std::uint8_t>(height >> 16),
@@ -380,9 +380,9 @@ Bytes Header(std::uint32_t width, std::uint32_t height, int bitDepth, int colorT
 }
 
 TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
-  PngSpec interlaced = Spec(2, 8, 2, {1, 2, 3, 250, 251, 252});
+  PngParts interlaced = Parts(2, 8, 2, {1, 2, 3, 250, 251, 252});
   interlaced.interlace = 1;
-  PngSpec manyChunks = Spec(1, 8, 0, {5});
+  PngParts manyChunks = Parts(1, 8, 0, {5});
   for (int i = 0; i < 1001; ++i) manyChunks.extraChunks.push_back(PngChunk("tEXt", {'k', 0, 'v'}));
   const Bytes good = Damaged([](Bytes&) {});
   const std::size_t idat = ChunkOffset(good, "IDAT");
@@ -401,8 +401,8 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
       {"a BMP file", ReadFileBytes(dir.Path("image.bmp")), PngStatus::kNotPng},
       {"seven bytes of the signature", Bytes(good.begin(), good.begin() + 7), PngStatus::kNotPng},
       {"a signature one bit off", Damaged([](Bytes& f) { f[1] ^= 0x20; }), PngStatus::kNotPng},
-      {"16-bit gray", BuildPng(Spec(1, 16, 0, {0, 1})), PngStatus::kSixteenBit},
-      {"16-bit RGBA", BuildPng(Spec(1, 16, 6, Bytes(8, 1))), PngStatus::kSixteenBit},
+      {"16-bit gray", BuildPng(Parts(1, 16, 0, {0, 1})), PngStatus::kSixteenBit},
+      {"16-bit RGBA", BuildPng(Parts(1, 16, 6, Bytes(8, 1))), PngStatus::kSixteenBit},
       {"interlaced", BuildPng(interlaced), PngStatus::kInterlaced},
       {"cut in the header", Bytes(good.begin(), good.begin() + 20), PngStatus::kTruncated},
       {"cut in the pixel data", Bytes(good.begin(), good.begin() + idat + 12), PngStatus::kTruncated},
@@ -411,16 +411,16 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
       {"a bad CRC in the pixel data", Damaged([idat](Bytes& f) { f[idat + 9] ^= 1; }), PngStatus::kCorrupt},
       {"a bad CRC in a text chunk",
        [] {
-         PngSpec spec = Spec(1, 8, 0, {5});
-         spec.extraChunks = {PngChunk("tEXt", {'k', 0, 'v'})};
-         Bytes f = BuildPng(spec);
+         PngParts parts = Parts(1, 8, 0, {5});
+         parts.extraChunks = {PngChunk("tEXt", {'k', 0, 'v'})};
+         Bytes f = BuildPng(parts);
          f[ChunkOffset(f, "tEXt") + 10] ^= 1;
          return f;
        }(),
        PngStatus::kCorrupt},
       {"a bad zlib checksum",
        [] {
-         Bytes f = BuildPng(Spec(2, 8, 2, {1, 2, 3, 250, 251, 252}));
+         Bytes f = BuildPng(Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}));
          const std::size_t at = ChunkOffset(f, "IDAT");
          const std::size_t length = static_cast<std::size_t>(f[at + 2]) << 8 | f[at + 3];
          Bytes data(f.begin() + at + 8, f.begin() + at + 8 + length);
@@ -430,8 +430,8 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
          return f;
        }(),
        PngStatus::kCorrupt},
-      {"an index beyond the palette", BuildPng(Spec(3, 8, 3, {0, 2, 1}, Palette(2))), PngStatus::kCorrupt},
-      {"a palette file without a palette", BuildPng(Spec(1, 8, 3, {0})), PngStatus::kCorrupt},
+      {"an index beyond the palette", BuildPng(Parts(3, 8, 3, {0, 2, 1}, Palette(2))), PngStatus::kCorrupt},
+      {"a palette file without a palette", BuildPng(Parts(1, 8, 3, {0})), PngStatus::kCorrupt},
       {"a bit depth of 3", Header(1, 1, 3, 0), PngStatus::kCorrupt},
       {"colour type 5", Header(1, 1, 8, 5), PngStatus::kCorrupt},
       {"16385 x 16384 pixels", Header(16385, 16384, 8, 0), PngStatus::kTooLarge},

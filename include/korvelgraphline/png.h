@@ -21,7 +21,8 @@
 //    The file's alpha is the image's alpha byte: 0 is fully transparent.
 //  - The resolution is written (in pixels per metre) when the image has one
 //    set; beside a set field, an unset one is written as 3780, the BMP
-//    default. A negative resolution cannot be written and is left out.
+//    default. A file cannot hold a negative resolution: an image with one
+//    is written without any.
 //
 // Loading accepts every file whose pixels a RasterImage holds exactly:
 // samples of 1, 2, 4 or 8 bits, not interlaced.

@@ -1,7 +1,8 @@
 // An outside program using the library: draws a bar chart through the C
 // entry point, loads it back with the C++ image API, checks what it holds,
-// saves it again byte for byte, and draws it once more through the checked
-// chart API. Prints one line and exits 0 when all is
+// saves it again byte for byte (and, where the library has PNG support, as
+// PNG, loaded back to the same pixels), and draws it once more through the
+// checked chart API. Prints one line and exits 0 when all is
 // well; otherwise names the first check that failed and exits 1.
 //
 // Usage: consumer WORK_DIRECTORY
@@ -64,6 +65,23 @@ int main(int argc, char** argv) {
 
   if (!chart.SaveBmp("copy.bmp")) return Fail("SaveBmp failed");
   if (ReadAll("copy.bmp") != ReadAll("chart.bmp")) return Fail("the saved copy differs");
+
+#ifdef KORVEL_HAS_PNG
+  // The chart as PNG: three colours, so a small palette file that loads
+  // back to the same pixels.
+  if (!korvel::SavePng(chart, "chart.png").Ok()) return Fail("SavePng failed");
+  if (std::filesystem::file_size("chart.png", error) > 4096) return Fail("chart.png is not small");
+  korvel::RasterImage fromPng;
+  if (!korvel::LoadPng("chart.png", fromPng).Ok()) return Fail("LoadPng refused chart.png");
+  for (int x = 0; x < 800; ++x) {
+    for (int y = 0; y < 600; ++y) {
+      const korvel::ColorQuad a = chart.ReadPixel(x, y), b = fromPng.ReadPixel(x, y);
+      if (a.blue != b.blue || a.green != b.green || a.red != b.red) {
+        return Fail("chart.png does not hold the chart's pixels");
+      }
+    }
+  }
+#endif
 
   // The checked chart API: the same values from memory, the same bytes.
   korvel::Chart checked;

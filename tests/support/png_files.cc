@@ -29,22 +29,22 @@ Bytes PngChunk(const std::string& type, const Bytes& data) {
   return chunk;
 }
 
-Bytes BuildPng(const PngSpec& spec) {
+Bytes BuildPng(const PngParts& parts) {
   Bytes file = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
   Bytes header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(spec.width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(spec.height));
-  header.insert(header.end(), {static_cast<std::uint8_t>(spec.bitDepth),
-                               static_cast<std::uint8_t>(spec.colorType), 0, 0,
-                               static_cast<std::uint8_t>(spec.interlace)});
+  AppendBigEndian(header, static_cast<std::uint32_t>(parts.width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(parts.height));
+  header.insert(header.end(), {static_cast<std::uint8_t>(parts.bitDepth),
+                               static_cast<std::uint8_t>(parts.colorType), 0, 0,
+                               static_cast<std::uint8_t>(parts.interlace)});
   auto append = [&file](const Bytes& chunk) { file.insert(file.end(), chunk.begin(), chunk.end()); };
   append(PngChunk("IHDR", header));
-  if (!spec.palette.empty()) append(PngChunk("PLTE", spec.palette));
-  if (!spec.transparency.empty()) append(PngChunk("tRNS", spec.transparency));
-  for (const Bytes& chunk : spec.extraChunks) append(chunk);
+  if (!parts.palette.empty()) append(PngChunk("PLTE", parts.palette));
+  if (!parts.transparency.empty()) append(PngChunk("tRNS", parts.transparency));
+  for (const Bytes& chunk : parts.extraChunks) append(chunk);
 
   Bytes raw;
-  for (const Bytes& row : spec.rows) {
+  for (const Bytes& row : parts.rows) {
     raw.push_back(0);  // filter: none
     raw.insert(raw.end(), row.begin(), row.end());
   }

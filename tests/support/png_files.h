@@ -13,7 +13,7 @@ namespace testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct PngSpec {
+struct PngParts {
   int width = 1;
   int height = 1;
   int bitDepth = 8;
@@ -32,7 +32,7 @@ Bytes PngChunk(const std::string& type, const Bytes& data);
 
 // The whole file: signature, IHDR, PLTE, tRNS, the extra chunks, one IDAT
 // and IEND.
-Bytes BuildPng(const PngSpec& spec);
+Bytes BuildPng(const PngParts& parts);
 
 // Packs samples of `bits` bits (1, 2, 4 or 8) into a row, the first in the
 // highest bits, the last byte filled with zeros.
