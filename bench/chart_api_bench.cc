@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The checked chart API beside GraphBar, on the same 799 values: the same
 // file-to-file chart through Chart (the cost of the report), and the steps
 // a caller can now take apart: values from text in memory instead of a

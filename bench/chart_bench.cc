@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
+//
 // GraphBar and GraphLine end to end on 799 values, beside the floor of
 // writing the same 1,440,054 bytes with one fwrite and fclose into the same
-// directory. Each is measured twice: to a new file (the old one removed
-// outside the timing) and over an existing file of that size, since on ext4
-// an overwrite costs several times a new file.
+// file in place, and beside the same bytes written to a new file renamed
+// over the target, which is how the charts replace a file. Each is measured
+// twice: to a new file (the old one removed outside the timing) and over an
+// existing file of that size, since on ext4 an overwrite in place costs
+// several times a new file.
 //
 //   chart_bench [--benchmark_filter=...]     run from a directory on the disk
 //                                             to measure (files go to ./)
@@ -78,7 +82,27 @@ void BM_WriteFloor(benchmark::State& state) {
   state.SetLabel(target == kNewFile ? "new file" : "existing file");
 }
 
+// The bytes into a new file beside the target, renamed over it.
+void BM_ReplaceFloor(benchmark::State& state) {
+  const Target target = static_cast<Target>(state.range(0));
+  const std::vector<unsigned char> bytes(kChartBytes, 0xFF);
+  const std::string out = OutputName("replace");
+  const std::string temporary = "." + out + ".new";
+  for (auto _ : state) {
+    state.PauseTiming();
+    PrepareTarget(out, target);
+    state.ResumeTiming();
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+    benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    std::rename(temporary.c_str(), out.c_str());
+  }
+  std::remove(out.c_str());
+  state.SetLabel(target == kNewFile ? "new file" : "existing file");
+}
+
 BENCHMARK(BM_WriteFloor)->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceFloor)->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chart<GraphBar>)->Name("BM_GraphBar")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chart<GraphLine>)->Name("BM_GraphLine")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // PNG encoding of a chart: the chart canvas's own encoder (what a PNG
 // chart costs) and EncodePng of the same pixels as an 800 x 600 24-bit
 // RasterImage (which first counts the colours). Each iteration encodes into

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The PNG chart beside Pillow's PNG encoder, side by side in one run.
 
 Both peers get the same pixels: the 800 x 600 bar and line charts of a value

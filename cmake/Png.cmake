@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # PNG support, through libspng (Debian: libspng-dev, which brings zlib).
 #
 #   KORVEL_PNG=AUTO  built in where libspng is found; never into the Windows
@@ -33,13 +34,13 @@ else()
   endif()
 endif()
 
-# What a static library's users link besides it (the pkg-config file's
-# Libs.private): libspng and what it needs, by name, as pkg-config gives
+# What a static library's users link besides it for PNG (part of the
+# pkg-config file's Libs.private): libspng and what it needs, by name, as pkg-config gives
 # them for a static link.
-set(KORVEL_PC_LIBS_PRIVATE "")
+set(KORVEL_PC_PNG_LIBS "")
 if(KORVEL_HAS_PNG)
   foreach(library ${SPNG_STATIC_LIBRARIES})
-    string(APPEND KORVEL_PC_LIBS_PRIVATE " -l${library}")
+    string(APPEND KORVEL_PC_PNG_LIBS " -l${library}")
   endforeach()
-  string(STRIP "${KORVEL_PC_LIBS_PRIVATE}" KORVEL_PC_LIBS_PRIVATE)
+  string(STRIP "${KORVEL_PC_PNG_LIBS}" KORVEL_PC_PNG_LIBS)
 endif()

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // DecodePng on arbitrary bytes: every pixel and table entry is read; an
 // accepted image is encoded again and decoded back.
 // Invariants: a refused file gives a status other than success, with no

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Remakes the PNG seed corpus in fuzz/seeds-png: small files of every
 colour type and bit depth, written by this library (through the
 cross-check helper), by Pillow (python3-pil) and by hand (interlaced,

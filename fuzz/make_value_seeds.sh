@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Remakes the seed corpus of the value text target in fuzz/value-seeds:
 # the example value files and small texts that reach each rule of the
 # reader (line breaks, carriage returns, zero bytes, long lines, a last line
 # without a break, junk, the 800-entry cap) and of the C interface's
-# argument checks (whose choices come from the first bytes).
+# argument checks (whose choices come from the first bytes). Every seed is
+# value text to the target, whatever bytes it holds.
 #
 #   fuzz/make_value_seeds.sh
 set -euo pipefail
@@ -20,7 +23,7 @@ printf '4\n5\n6' >"$seeds/no-final-break.txt"
 printf 'apples\n inf\n0x10\n1e39\n-1e39\n1e-46\n+.5e1\n' >"$seeds/junk.txt"
 seq 1 810 >"$seeds/past-the-cap.txt"
 # First byte 0: a known kind and format, nothing null; then three floats.
-printf '\0\0\0\0\0\0\200\77\0\0\100\100' >"$seeds/three-floats.bin"
+printf '\0\0\0\0\0\0\200\77\0\0\100\100' >"$seeds/three-floats.txt"
 # First byte 0x35: kind and format from the next bytes (2 and 0).
-printf '\65\2\0\0\0\0\0\0\0\n' >"$seeds/unknown-kind.bin"
+printf '\65\2\0\0\0\0\0\0\0\n' >"$seeds/unknown-kind.txt"
 ls "$seeds"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Value text in memory, checked against the same bytes read as a value
 // file, then drawn and encoded; and the C chart interface's argument checks
 // with arguments made from the input (any kind and format number, null

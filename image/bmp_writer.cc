@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // SaveBmp and the truecolour row encoders.
 //
 // The file is assembled in blocks of whole rows (a small file in one block)
@@ -10,7 +12,6 @@
 // use.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,7 +22,6 @@
 #include "image/pixel_tiles.h"
 #include "image/raster_image_access.h"
 #include "image/truecolour_kernels.h"
-#include "image/unique_file.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
 
@@ -162,14 +162,6 @@ std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm,
   return out;
 }
 
-bool WriteWholeFile(const char* path, const std::uint8_t* bytes, std::size_t length) {
-  UniqueFile file = OpenFile(path, "wb");
-  if (!file) return false;
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // the bytes go straight out
-  if (std::fwrite(bytes, 1, length, file.get()) != length) return false;
-  return std::fclose(file.release()) == 0;  // a full disk may show only here
-}
-
 bool RasterImage::SaveBmp(const char* path) {
   if (!TypeSizesValid() || path == nullptr) return false;
   const std::uint64_t rowBytes = bmp::RowBytes(width_, depth_);
@@ -178,9 +170,9 @@ bool RasterImage::SaveBmp(const char* path) {
   const std::uint64_t fileBytes = BmpFileBytes(width_, height_, depth_);
   if (fileBytes > UINT32_MAX) return false;  // bfSize could not say it
 
-  // Files up to kWholeFileBytes are encoded whole before the file is opened,
-  // so an existing file is truncated only once its replacement is ready and
-  // one write carries it. Larger files stream out in blocks of rows.
+  // Files up to kWholeFileBytes are encoded whole and written in one call.
+  // Larger files stream out in blocks of rows. Either way the file is
+  // replaced whole or not at all (file_replacement.h).
   const bool whole = fileBytes <= kWholeFileBytes;
   const int blockRows = whole ? height_ : tiles::BlockRows(rowBytes, height_);
   const std::size_t blockBytes = prefixBytes + blockRows * rowBytes;
@@ -195,12 +187,11 @@ bool RasterImage::SaveBmp(const char* path) {
   ClearRowPadding(rows, count, rowBytes, pixelBytes);
   if (whole) return WriteWholeFile(path, block.get(), blockBytes);
 
-  UniqueFile file = OpenFile(path, "wb");
-  if (!file) return false;
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);  // blocks go straight out
+  FileReplacement file;
+  if (!file.Open(path)) return false;
   for (int done = 0;;) {
     const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * rowBytes;
-    if (std::fwrite(block.get(), 1, length, file.get()) != length) return false;
+    if (!file.Write(block.get(), length)) return false;
     done += count;
     if (done == height_) break;
     rows = block.get();  // later blocks hold rows only
@@ -208,7 +199,7 @@ bool RasterImage::SaveBmp(const char* path) {
     EncodeBlock(*this, search, height_ - 1 - done, count, rowBytes, rows);
     ClearRowPadding(rows, count, rowBytes, pixelBytes);
   }
-  return std::fclose(file.release()) == 0;  // a full disk may show only here
+  return file.Commit();
 }
 
 bool RasterImage::EncodeRow32(std::uint8_t* buffer, int size, int y) {

@@ -1,12 +1,16 @@
+// SPDX-License-Identifier: MIT
+//
 // What every BMP file the library writes shares: the two headers for an
-// image of a given shape, and the write of a file assembled whole in memory.
-// Used by SaveBmp and by the chart canvas, which builds its file directly.
+// image of a given shape. Used by SaveBmp and by the chart canvas, which
+// builds its file directly and writes it with WriteWholeFile.
 // Internal: not installed.
 #ifndef KORVELGRAPHLINE_IMAGE_BMP_WRITING_H_
 #define KORVELGRAPHLINE_IMAGE_BMP_WRITING_H_
 
 #include <cstddef>
 #include <cstdint>
+
+#include "image/file_replacement.h"  // WriteWholeFile, for a file built whole
 
 namespace korvel {
 
@@ -20,11 +24,6 @@ std::uint64_t BmpFileBytes(int width, int height, int depth);
 // bfSize.
 std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm,
                             int verticalPpm, std::uint8_t* out);
-
-// Creates or truncates path and writes length bytes to it in one call.
-// False on a null path, a file that cannot be created, a short write or a
-// failing close (a full disk may show only there).
-bool WriteWholeFile(const char* path, const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace korvel
 

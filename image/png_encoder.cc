@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // EncodePicture: the picture's chunks and rows through libspng, written
 // into a byte vector as the encoder produces them.
 #include <spng.h>

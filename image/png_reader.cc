@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // DecodePng and LoadPng: PNG files into a RasterImage, through libspng.
 //
 // libspng checks the file (signature, chunk order and CRCs, the zlib stream

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The text of each PNG status.
 #include "korvelgraphline/png.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // EncodePng and SavePng: how a RasterImage becomes a PNG picture, and the
 // row sources that hand its pixels to the encoder (png_writing.h).
 //

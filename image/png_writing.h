@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The library's one PNG encoder, over libspng: a picture's header, palette
 // and resolution, and its rows as a RowSource hands them over, top row
 // first, in the file's own layout. Used by the RasterImage writer

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The checked chart API against GraphBar and GraphLine: every value source
 // (file, open stream, pipe, text in memory, floats) and every way out (a
 // path, a buffer, a RasterImage saved again; BMP and PNG) must give the

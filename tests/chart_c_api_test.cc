@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The C interface of the checked chart API: every argument checked, the
 // statuses and reports of the C++ interface in plain structs, and the same
 // bytes and pixels as GraphBar and GraphLine (the pixels decoded by

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The host program as a user runs it: charts, help, version and the errors.
 set -u
 program=$1

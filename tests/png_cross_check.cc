@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The library's side of the Pillow cross-check (png_pillow_check.py):
 //
 //   korvel_png_cross_check write DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """PNG files checked against Pillow, an independent decoder and encoder.
 
   1. What the library writes at every depth, Pillow decodes to the pixels a

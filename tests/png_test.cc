@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // PNG saving and loading. What is saved is checked against two oracles: the
 // BMP path (a PNG and a BMP file of one image load back to the same pixels)
 // and libspng's own decoding of the file. The reader is checked against

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph bar / line: draw a chart and check that it was written, since
 // the library itself reports nothing.
 #include <sys/stat.h>

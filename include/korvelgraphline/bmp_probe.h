@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Header probes: look at a BMP file by name without loading its pixels.
 //
 // The probes validate nothing. Each opens the file, reads what it can and
@@ -12,7 +14,9 @@
 
 namespace korvel {
 
-// The file header. bfType is 0 exactly when the file cannot be opened.
+// The file header. bfType is 0 when the file cannot be opened or holds
+// fewer than two bytes, and also when it begins with two zero bytes: a
+// caller that must tell these apart opens the file itself.
 KORVEL_EXPORT BitmapFileHeader ReadFileHeader(const char* path);
 
 // The info header; the defaults of BitmapInfoHeader when the file cannot be

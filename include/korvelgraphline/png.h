@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // PNG files for RasterImage: lossless saving and loading, through libspng.
 //
 // PNG support exists only in builds made with it: korvelgraphline/config.h

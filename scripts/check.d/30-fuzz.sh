@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Needs: base robustness
+#
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build/fuzz, PNG support included, and runs
 # each for 60 seconds from its seed corpus: fuzz/seeds for the BMP targets,

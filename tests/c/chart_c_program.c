@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program using the checked chart interface: compiled as C99 with
  * warnings as errors, so that the header stays valid C, and linked against
  * the library itself (shared or static), so that the C symbols are there.

@@ -1,9 +1,13 @@
-// An outside program using the library: draws a bar chart through the C
-// entry point, loads it back with the C++ image API, checks what it holds,
-// saves it again byte for byte (and, where the library has PNG support, as
-// PNG, loaded back to the same pixels), and draws it once more through the
-// checked chart API. Prints one line and exits 0 when all is
-// well; otherwise names the first check that failed and exits 1.
+// SPDX-License-Identifier: MIT
+//
+// An outside program using the library: checks that the library it runs
+// with reports the version of the headers it was compiled with, draws a bar
+// chart through the C entry point, loads it back with the C++ image API,
+// checks what it holds, saves it again byte for byte (and, where the
+// library has PNG support, as PNG, loaded back to the same pixels), and
+// draws it once more through the checked chart API. Prints one line and
+// exits 0 when all is well; otherwise names the first check that failed and
+// exits 1.
 //
 // Usage: consumer WORK_DIRECTORY
 #include <korvelgraphline/korvelgraphline.h>
@@ -37,6 +41,10 @@ bool SameColour(korvel::ColorQuad pixel, int blue, int green, int red) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return Fail("usage: consumer WORK_DIRECTORY");
+  if (korvel_version() != KORVELGRAPHLINE_VERSION ||
+      std::string(korvel_version_string()) != KORVELGRAPHLINE_VERSION_STRING) {
+    return Fail("the library's version differs from its headers'");
+  }
   std::error_code error;
   std::filesystem::create_directories(argv[1], error);
   std::filesystem::current_path(argv[1], error);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvel_chart_host DLL OUTDIR VALUES...: a Windows host of the chart DLL.
 //
 // Loads the DLL at run time, takes GraphBar and GraphLine both by export
@@ -9,8 +11,10 @@
 // ASCII, each one the ANSI code page can spell, to show the path reaching
 // the file system through that code page, and names it cannot spell, which
 // must give no file at all. Every other chart must come back as a file of
-// 1,440,054 bytes, and each call must return 999. Exit status 0 on success,
-// 1 otherwise.
+// 1,440,054 bytes, and each call must return 999. Last, charts aimed at an
+// existing file, a read-only file and a directory: the first is replaced,
+// the others stay as they were, and no temporary file is left. Exit status
+// 0 on success, 1 otherwise.
 #include <windows.h>
 
 #include <cstdio>
@@ -61,6 +65,85 @@ bool FitsAnsiCodePage(const wchar_t* text) {
   return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
                              &usedDefault) > 0 &&
          !usedDefault;
+}
+
+// The first bytes of the file at path (all of a short file).
+std::string Head(const std::wstring& path) {
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  if (file == nullptr) return "";
+  char bytes[16];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  std::fclose(file);
+  return std::string(bytes, got);
+}
+
+bool WriteSmallFile(const std::wstring& path, const char* text) {
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return false;
+  const bool written = std::fputs(text, file) >= 0;
+  return std::fclose(file) == 0 && written;
+}
+
+// True when a hidden temporary of a chart named name (".name.XXXXXX") is
+// left in dir.
+bool TemporaryLeft(const std::wstring& dir, const std::wstring& name) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((dir + L"." + name + L".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// The file system's number for the file at path (0 when it cannot be read).
+ULONGLONG FileIndex(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(file, &information);
+  CloseHandle(file);
+  return known ? (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) |
+                     information.nFileIndexLow
+               : 0;
+}
+
+// A chart replaces an existing file whole (a new file takes its name); a read-only file and a
+// directory in its place are refused and stay as they were.
+int CheckReplacement(ChartFunction chart, const std::wstring& values, const std::wstring& dir) {
+  const std::wstring existing = dir + L"existing.bmp";
+  if (!WriteSmallFile(existing, "old")) return Fail(L"cannot make the old file", existing);
+  const ULONGLONG oldIndex = FileIndex(existing);
+  if (chart(values.c_str(), existing.c_str()) != kChartResult || !IsChartFile(existing)) {
+    return Fail(L"an existing file was not replaced by the chart", existing);
+  }
+  if (oldIndex != 0 && FileIndex(existing) == oldIndex) {
+    return Fail(L"the chart was written into the old file, not in place of it", existing);
+  }
+
+  const std::wstring readOnly = dir + L"read-only.bmp";
+  if (!WriteSmallFile(readOnly, "keep") ||
+      !SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY)) {
+    return Fail(L"cannot make the read-only file", readOnly);
+  }
+  chart(values.c_str(), readOnly.c_str());
+  if (Head(readOnly) != "keep") return Fail(L"a read-only file was changed", readOnly);
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(readOnly.c_str());
+
+  const std::wstring directory = dir + L"directory.bmp";
+  if (!CreateDirectoryW(directory.c_str(), nullptr)) return Fail(L"cannot make", directory);
+  chart(values.c_str(), directory.c_str());
+  const DWORD attributes = GetFileAttributesW(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Fail(L"a directory in the chart's place was changed", directory);
+  }
+  RemoveDirectoryW(directory.c_str());
+
+  for (const wchar_t* name : {L"existing.bmp", L"read-only.bmp", L"directory.bmp"}) {
+    if (TemporaryLeft(dir, name)) return Fail(L"a temporary file was left", dir + name);
+  }
+  DeleteFileW(existing.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -123,8 +206,10 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
+  if (argc > 3 && CheckReplacement(barByName, argv[3], outDir) != 0) return 1;
+
   if (!FreeLibrary(module)) return Fail(L"FreeLibrary failed", dll);
   std::wprintf(L"korvel_chart_host: %d charts drawn, %d more under non-ASCII names "
-               L"(ANSI code page %u)\n", drawn, nonAscii, GetACP());
+               L"(ANSI code page %u); existing files replaced whole\n", drawn, nonAscii, GetACP());
   return 0;
 }

@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
+//
 // Chart calls and image saves on 8 threads at once. Every file written must
 // equal, byte for byte, what the same call writes when it runs alone, and the
 // process must not grow while the calls go on.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -108,6 +112,10 @@ class ChartStressTest : public ::testing::Test {
 };
 
 TEST_F(ChartStressTest, ConcurrentCallsWriteWhatSingleCallsWriteInFlatMemory) {
+  // Threads that meet in the allocator make it open further arenas, at any
+  // point of the run, and each keeps a few MiB of heap that trimming cannot
+  // return. With one arena the growth measured is the library's own.
+  mallopt(M_ARENA_MAX, 1);
   const int warmUpJobs = JobsForCharts(kWarmUpCharts);
   const int allJobs = JobsForCharts(kWarmUpCharts + kMeasuredCharts);
   auto run = [this](int job) { RunJob(job); };
@@ -131,39 +139,40 @@ TEST_F(ChartStressTest, ConcurrentCallsWriteWhatSingleCallsWriteInFlatMemory) {
   }
 }
 
-// True when every byte of written equals the byte at the same place in a or
-// in b. Compared a block at a time, byte by byte only where a block is mixed.
-bool EveryByteFromEither(const std::vector<std::uint8_t>& written,
-                         const std::vector<std::uint8_t>& a,
-                         const std::vector<std::uint8_t>& b) {
-  if (written.size() != a.size() || written.size() != b.size()) return false;
-  constexpr std::size_t kBlock = 4096;
-  for (std::size_t start = 0; start < written.size(); start += kBlock) {
-    const std::size_t length = std::min(kBlock, written.size() - start);
-    if (std::memcmp(&written[start], &a[start], length) == 0) continue;
-    if (std::memcmp(&written[start], &b[start], length) == 0) continue;
-    for (std::size_t i = start; i < start + length; ++i) {
-      if (written[i] != a[i] && written[i] != b[i]) return false;
-    }
-  }
-  return true;
-}
-
-// Two calls that name the same image file at once race on it: each opens the
-// file anew (emptying it) and writes it from the start in blocks of rows, so
-// the file ends up full length, every byte from one of the two charts.
-TEST_F(ChartStressTest, SameImageFileEndsUpFullLengthFromEitherCall) {
+// Writers that name the same image file replace it whole, one after the
+// other: a reader at any moment finds one complete chart, never a mix of
+// two and never a file cut short. Two threads draw different charts into
+// one path while two threads read it back as fast as they can.
+TEST_F(ChartStressTest, ReadersOfOneFileSeeOneWholeChartWhileWritersReplaceIt) {
   const std::vector<std::uint8_t>& bar = chartBytes_.at({0, "bar"});
   const std::vector<std::uint8_t>& line = chartBytes_.at({1, "line"});
   const std::string shared = dir_.Path("shared.bmp");
-  for (int round = 0; round < 20; ++round) {
-    RunJobs(2, 0, 2, [&](int job) {
-      Draw(kChartKinds[job], values_[job], shared);
-    });
-    const std::vector<std::uint8_t> written = ReadWholeFile(shared);
-    ASSERT_EQ(written.size(), bar.size()) << "round " << round;
-    ASSERT_TRUE(EveryByteFromEither(written, bar, line)) << "round " << round;
-  }
+  Draw(kChartKinds[0], values_[0], shared);
+
+  constexpr int kWritesPerWriter = 150;
+  std::atomic<int> writersLeft{2};
+  std::atomic<int> reads{0};
+  RunJobs(4, 0, 4, [&](int job) {
+    if (job < 2) {
+      for (int i = 0; i < kWritesPerWriter; ++i) Draw(kChartKinds[job], values_[job], shared);
+      --writersLeft;
+      return;
+    }
+    while (writersLeft > 0) {
+      const std::vector<std::uint8_t> seen = ReadWholeFile(shared);
+      ++reads;
+      if (seen != bar && seen != line) {
+        mismatches_.Record("a reader saw " + std::to_string(seen.size()) +
+                           " bytes that are neither chart");
+      }
+    }
+  });
+  EXPECT_EQ(mismatches_.Count(), 0) << mismatches_.Summary();
+  EXPECT_GT(reads.load(), 0);
+  const std::vector<std::uint8_t> last = ReadWholeFile(shared);
+  EXPECT_TRUE(last == bar || last == line);
+  EXPECT_EQ(testing::HiddenFiles(dir_.Path("")), std::vector<std::string>{})
+      << "temporary files left behind";
 }
 
 }  // namespace

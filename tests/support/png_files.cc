@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 #include "support/png_files.h"
 
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // PNG files built byte by byte for the reader tests, with zlib and nothing
 // of the library: header, palette, transparency and any other chunk,
 // unfiltered rows in one compressed stream. Built only with PNG support.

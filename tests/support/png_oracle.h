@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // libspng's own decoding of a PNG file to 8-bit red, green, blue, alpha, as
 // a check of what the library writes that does not go through the
 // library's PNG reader. Built only with PNG support.

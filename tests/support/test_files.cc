@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/test_files.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +44,16 @@ ScratchDir::~ScratchDir() {
 }
 
 std::string ScratchDir::Path(const std::string& name) const { return root_ + "/" + name; }
+
+std::vector<std::string> HiddenFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void WriteFile(const std::string& path, const std::string& contents) {
   WriteFile(path, std::vector<std::uint8_t>(contents.begin(), contents.end()));

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Small helpers shared by the test suites: scratch files, hand-built BMP
 // files and an independent BMP decoder and encoder (stb_image,
 // stb_image_write) to check what the library reads and writes.
@@ -39,6 +41,10 @@ class ScratchDir {
  private:
   std::string root_;
 };
+
+// The names in directory that begin with a dot, sorted: where temporary
+// files would be left behind.
+std::vector<std::string> HiddenFiles(const std::string& directory);
 
 // Writes contents as a new file at path, replacing any file there.
 void WriteFile(const std::string& path, const std::string& contents);
