@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // GraphBar and GraphLine end to end on 799 values, beside the floor of
 // writing the same 1,440,054 bytes with one fwrite and fclose into the same
 // file in place, and beside the same bytes written to a new file renamed

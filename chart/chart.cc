@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Chart: drawing a chart of values on its own canvas, and the three ways out
 // of it (a file, a buffer, a RasterImage), each reported.
 #include "korvelgraphline/chart.h"

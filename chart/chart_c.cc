@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The C interface: each function checks its arguments, calls the C++ chart
 // API and copies its report into the caller's struct. Nothing escapes as an
 // exception.

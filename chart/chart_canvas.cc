@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "chart/chart_canvas.h"
 
 #include <cstring>

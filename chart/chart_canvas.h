@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart's drawing surface: 800 x 600 pixels in a few colours, written
 // as the same 24-bit BMP file that a RasterImage of those pixels would give
 // through SaveBmp. Internal to the chart functions.

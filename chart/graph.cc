@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The two exported chart entry points: a checked chart from the value file,
 // saved as BMP, with the report dropped, since these functions return 999
 // whatever happens.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Conversion of the wide-character paths of the chart entry points to the
 // narrow file names the rest of the library opens. Internal.
 #ifndef KORVELGRAPHLINE_CHART_WIDE_PATH_H_

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Cross-build for 64-bit ARM Linux (Debian: g++-aarch64-linux-gnu). The
 # programs run on an x86-64 machine under qemu-aarch64 (Debian: qemu-user),
 # which CTest uses to discover and run the tests.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Shared by the fuzz targets: the input bytes as a file on disk, since the
 // codecs under test read by path.
 #ifndef KORVELGRAPHLINE_FUZZ_FUZZ_FILE_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Moving pixels between the column-major store and file rows in 2-D tiles.
 //
 // A file row is a row of the image, while the store keeps columns: walking

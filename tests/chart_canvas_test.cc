@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart canvas against the general image: the same drawing calls on a
 // ChartCanvas and on an 800 x 600 RasterImage must give the same file, byte
 // for byte. The canvas rebuilds its rows only where a drawing call marked a

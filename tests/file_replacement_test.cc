@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Files are replaced whole or not at all: whatever goes wrong while a new
 // file is written (a file-size limit, a full file system, a directory that
 // refuses it), the old file keeps every byte and no temporary is left. The

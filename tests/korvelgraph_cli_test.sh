@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The host program as a user runs it: charts from files and pipes, the guards
 # that keep it from destroying its own inputs, failed writes that leave the
 # old chart whole, batches, help, version and the errors.

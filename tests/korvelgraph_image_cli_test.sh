@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # korvelgraph info and convert as a user runs them: the header fields, every
 # depth, the gray table, and the errors.
 set -u

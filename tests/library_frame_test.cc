@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The load and unload frame: the order of its steps over tables of its own,
 // and the library's frame against the host runtime, including the runtime's
 // refusals.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Loads the built shared object by path and calls the chart entry points by
 // their exported names, as a host that loads the module at run time does.
 #include <dlfcn.h>
@@ -8,9 +10,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "korvelgraphline/version.h"
+
 namespace {
 
 using ChartFunction = int (*)(const wchar_t*, const wchar_t*);
+using VersionFunction = unsigned long (*)();
+using VersionStringFunction = const char* (*)();
 
 class SharedLibraryTest : public ::testing::Test {
  protected:
@@ -39,6 +45,15 @@ TEST_F(SharedLibraryTest, ChartFunctionsAreExportedUndecorated) {
     std::remove(image.c_str());
     rmdir(directory);
   }
+}
+
+TEST_F(SharedLibraryTest, VersionQueryIsExportedAndMatchesTheHeaders) {
+  auto version = reinterpret_cast<VersionFunction>(dlsym(handle_, "korvel_version"));
+  auto text = reinterpret_cast<VersionStringFunction>(dlsym(handle_, "korvel_version_string"));
+  ASSERT_NE(version, nullptr) << dlerror();
+  ASSERT_NE(text, nullptr) << dlerror();
+  EXPECT_EQ(version(), KORVELGRAPHLINE_VERSION);
+  EXPECT_STREQ(text(), KORVELGRAPHLINE_VERSION_STRING);
 }
 
 TEST_F(SharedLibraryTest, InternalHelpersStayHidden) {

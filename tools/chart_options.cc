@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The options of korvelgraph bar and line, and the choice of format.
 #include <strings.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The commands of the korvelgraph host program. Each takes the arguments
 // after its own name, reports errors on stderr and returns the exit code.
 #ifndef KORVELGRAPHLINE_TOOLS_COMMANDS_H_

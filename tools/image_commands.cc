@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph info / convert: the header probes, and load - change - save.
 #include <sys/stat.h>
 

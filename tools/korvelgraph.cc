@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph: the command-line face of the library.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
+#include "korvelgraphline/version.h"
 
 namespace korvelgraph {
 namespace {
@@ -61,6 +64,16 @@ void PrintLine(const char* prefix, const char* format, va_list arguments) {
   std::fputc('\n', stderr);
 }
 
+// The program's version; a library of another version, which the program
+// runs with after an update of the library alone, is named as well.
+void PrintVersion() {
+  std::printf("korvelgraph %s", KORVELGRAPHLINE_VERSION_STRING);
+  if (korvel_version() != KORVELGRAPHLINE_VERSION) {
+    std::printf(" (library %s)", korvel_version_string());
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int Fail(const char* format, ...) {
@@ -91,7 +104,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korvelgraph %s\n", KORVEL_VERSION_STRING);
+    PrintVersion();
     return 0;
   }
   for (const Command& command : kCommands) {

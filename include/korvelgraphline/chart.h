@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Checked charts: the bar and line charts of GraphBar and GraphLine, drawn
 // from a value file, an open stream, text in memory or floats already
 // parsed, kept in a Chart, and saved to a path, encoded into memory or

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Checked charts for C and for other languages: the C++ chart API of
  * korvelgraphline/chart.h behind an opaque handle, with plain enums and a
  * plain report struct.

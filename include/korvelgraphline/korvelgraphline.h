@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
+//
 // KorvelGraphLine: bar and line charts as BMP files, and the raster image
 // component beneath them. Including this header gives the whole public API:
-// the C chart entry points, the checked chart API in C and everything in
-// namespace korvel.
+// the C chart entry points, the checked chart API in C, the version of the
+// headers and of the library, and everything in namespace korvel.
 #ifndef KORVELGRAPHLINE_KORVELGRAPHLINE_H_
 #define KORVELGRAPHLINE_KORVELGRAPHLINE_H_
 
@@ -15,5 +17,6 @@
 #include "korvelgraphline/pixel_copy.h"
 #include "korvelgraphline/raster_image.h"
 #include "korvelgraphline/rescale.h"
+#include "korvelgraphline/version.h"
 
 #endif  // KORVELGRAPHLINE_KORVELGRAPHLINE_H_

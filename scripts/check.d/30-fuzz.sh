@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Needs: base robustness
+#
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build/fuzz and runs each for 60 seconds
 # from the seed corpus. A crash, a leak, a sanitizer report, a broken

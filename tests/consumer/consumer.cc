@@ -1,7 +1,11 @@
-// An outside program using the library: draws a bar chart through the C
-// entry point, loads it back with the C++ image API, checks what it holds,
-// and saves it again byte for byte. Prints one line and exits 0 when all is
-// well; otherwise names the first check that failed and exits 1.
+// SPDX-License-Identifier: MIT
+//
+// An outside program using the library: checks that the library it runs
+// with reports the version of the headers it was compiled with, draws a bar
+// chart through the C entry point, loads it back with the C++ image API,
+// checks what it holds, and saves it again byte for byte. Prints one line
+// and exits 0 when all is well; otherwise names the first check that failed
+// and exits 1.
 //
 // Usage: consumer WORK_DIRECTORY
 #include <korvelgraphline/korvelgraphline.h>
@@ -33,6 +37,10 @@ bool SameColour(korvel::ColorQuad pixel, int blue, int green, int red) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return Fail("usage: consumer WORK_DIRECTORY");
+  if (korvel_version() != KORVELGRAPHLINE_VERSION ||
+      std::string(korvel_version_string()) != KORVELGRAPHLINE_VERSION_STRING) {
+    return Fail("the library's version differs from its headers'");
+  }
   std::error_code error;
   std::filesystem::create_directories(argv[1], error);
   std::filesystem::current_path(argv[1], error);
