@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // SaveBmp and LoadBmp beside their peers, on the same pixels in one run.
 //
 //   Save24/*    24-bit SaveBmp of a photo-like image of 4096 x 4096 and

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The korvelgraph program as a whole process, beside its peers.
 
 Two comparisons, each run side by side in turns so that both peers see the

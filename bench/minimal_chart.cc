@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // minimal_chart VALUES OUT: the least a C++ program can do to draw a bar
 // chart with the library, the peer of `korvelgraph bar` in
 // bench/korvelgraph_vs_minimal.py.

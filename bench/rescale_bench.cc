@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // RescaleImage of a 4000 x 3000 24-bit image to half and to double size
 // (modes "P 50" and "P 200"). Each iteration rescales a fresh copy of the
 // same image; making the copy is outside the timing.

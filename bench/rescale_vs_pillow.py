@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """RescaleImage beside Pillow's bilinear resize, side by side in one run.
 
 Both peers get the same 4000 x 3000 24-bit pixels and make the same sizes:

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The 24-bit encoder's variants side by side on a chart-sized image (800 x
 // 600, white with a red bar in every column from a varying top down to a
 // common base), each writing the whole file's rows from the store, which

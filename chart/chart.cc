@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
+//
 // Chart: drawing a chart of values on its own canvas, and the three ways out
-// of it (a file, a buffer, a RasterImage), each reported.
+// of it (a file, a buffer, a RasterImage), each reported. BMP and, where
+// the library has it, PNG.
 #include "korvelgraphline/chart.h"
 
 #include <cerrno>
 #include <new>
+#include <vector>
 
 #include "chart/chart_canvas.h"
 #include "chart/plot.h"
@@ -25,7 +29,22 @@ PlotStep PlotStepOf(ChartKind kind) {
   return nullptr;
 }
 
-bool KnownFormat(ChartFormat format) { return format == ChartFormat::kBmp; }
+bool KnownFormat(ChartFormat format) {
+#ifdef KORVEL_HAS_PNG
+  if (format == ChartFormat::kPng) return true;
+#endif
+  return format == ChartFormat::kBmp;
+}
+
+// The chart's file in format, which is known: false when there is no memory
+// for it.
+bool EncodeFile(ChartCanvas& canvas, ChartFormat format, std::vector<std::uint8_t>& out) {
+#ifdef KORVEL_HAS_PNG
+  if (format == ChartFormat::kPng) return canvas.EncodePng(out);
+#endif
+  (void)format;
+  return canvas.EncodeBmp(out);
+}
 
 // The axes, then the values, if there are any.
 void DrawValues(ChartCanvas& canvas, PlotStep plot, const ChartValues& values,
@@ -98,18 +117,27 @@ ChartReport Chart::Save(const char* path, ChartFormat format) {
   if (path == nullptr || !KnownFormat(format)) {
     return Output(ChartStatus::kInvalidArgument, EINVAL, 0);
   }
+  std::size_t bytes = kChartBmpBytes;
+  bool written = false;
   errno = 0;
-  if (!canvas_->SaveBmp(path)) {
-    // The canvas holds its file, so only the write itself can fail here.
-    return Output(ChartStatus::kNotWritten, errno != 0 ? errno : EIO, 0);
+  if (format == ChartFormat::kBmp) {
+    // The canvas holds its BMP file, so only the write itself can fail.
+    written = canvas_->SaveBmp(path);
+  } else {
+    std::vector<std::uint8_t> file;
+    if (!EncodeFile(*canvas_, format, file)) return Output(ChartStatus::kNoMemory, ENOMEM, 0);
+    bytes = file.size();
+    errno = 0;
+    written = WriteWholeFile(path, file.data(), file.size());
   }
-  return Output(ChartStatus::kOk, 0, kChartBmpBytes);
+  if (!written) return Output(ChartStatus::kNotWritten, errno != 0 ? errno : EIO, 0);
+  return Output(ChartStatus::kOk, 0, bytes);
 }
 
 ChartReport Chart::Encode(std::vector<std::uint8_t>& out, ChartFormat format) {
   if (!Drawn()) return report_;
   if (!KnownFormat(format)) return Output(ChartStatus::kInvalidArgument, EINVAL, 0);
-  if (!canvas_->EncodeBmp(out)) return Output(ChartStatus::kNoMemory, ENOMEM, 0);
+  if (!EncodeFile(*canvas_, format, out)) return Output(ChartStatus::kNoMemory, ENOMEM, 0);
   return Output(ChartStatus::kOk, 0, out.size());
 }
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The C interface: each function checks its arguments, calls the C++ chart
 // API and copies its report into the caller's struct. Nothing escapes as an
 // exception.
@@ -36,6 +38,10 @@ static_assert(static_cast<int>(ChartKind::kBar) == KORVEL_CHART_BAR &&
               "one numbering for both interfaces");
 static_assert(static_cast<int>(ChartFormat::kBmp) == KORVEL_FORMAT_BMP,
               "one numbering for both interfaces");
+#ifdef KORVEL_HAS_PNG
+static_assert(static_cast<int>(ChartFormat::kPng) == KORVEL_FORMAT_PNG,
+              "one numbering for both interfaces");
+#endif
 static_assert(korvel::kChartBmpBytes == KORVEL_CHART_BMP_BYTES &&
                   korvel::kMaxChartValues == KORVEL_MAX_CHART_VALUES &&
                   korvel::kChartWidth == KORVEL_CHART_WIDTH &&
@@ -73,6 +79,13 @@ korvel_status RunOutOfMemory(korvel_chart_report* out) {
 }
 
 bool KnownKind(int kind) { return kind == KORVEL_CHART_BAR || kind == KORVEL_CHART_LINE; }
+
+bool KnownFormat(int format) {
+#ifdef KORVEL_HAS_PNG
+  if (format == KORVEL_FORMAT_PNG) return true;
+#endif
+  return format == KORVEL_FORMAT_BMP;
+}
 
 // Draws from the values that read() gives. An unknown kind reads nothing;
 // the drawing refuses it and leaves the chart holding nothing.
@@ -137,7 +150,7 @@ korvel_status korvel_chart_draw_floats(korvel_chart* chart, int kind, const floa
 
 korvel_status korvel_chart_save(korvel_chart* chart, const char* path, int format,
                                 korvel_chart_report* report) {
-  if (chart == nullptr || path == nullptr || format != KORVEL_FORMAT_BMP) return Refuse(report);
+  if (chart == nullptr || path == nullptr || !KnownFormat(format)) return Refuse(report);
   try {
     return Finish(chart->chart.Save(path, static_cast<ChartFormat>(format)), report);
   } catch (...) {
@@ -149,7 +162,7 @@ korvel_status korvel_chart_encode(korvel_chart* chart, int format, unsigned char
                                   size_t* length, korvel_chart_report* report) {
   if (bytes != nullptr) *bytes = nullptr;
   if (length != nullptr) *length = 0;
-  if (chart == nullptr || bytes == nullptr || length == nullptr || format != KORVEL_FORMAT_BMP) {
+  if (chart == nullptr || bytes == nullptr || length == nullptr || !KnownFormat(format)) {
     return Refuse(report);
   }
   try {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "chart/chart_canvas.h"
 
 #include <cstring>
@@ -6,6 +8,9 @@
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
 #include "image/raster_image_access.h"
+#ifdef KORVEL_HAS_PNG
+#include "image/png_writing.h"
+#endif
 
 namespace korvel {
 namespace chart {
@@ -146,6 +151,69 @@ bool ChartCanvas::CopyTo(RasterImage& image) const {
   RasterImageAccess::SetResolution(image, 0, 0);
   return true;
 }
+
+#ifdef KORVEL_HAS_PNG
+// Builds the PNG rows top to bottom the way BuildFile builds the BMP rows:
+// one working row of packed colour numbers, in which each later row
+// rewrites only the columns marked for it.
+class ChartCanvas::PngRows final : public png::RowSource {
+ public:
+  PngRows(ChartCanvas& canvas, int bitsPerPixel) : canvas_(canvas), bits_(bitsPerPixel) {}
+
+  void FillRows(int y, int count, std::uint8_t* out, std::size_t rowBytes) override {
+    for (int r = 0; r < count; ++r, ++y) {
+      if (y == 0) {
+        for (int x = 0; x < kWidth; ++x) PutNumber(x, canvas_.Column(x)[0]);
+      } else {
+        const std::uint64_t* marks = canvas_.marks_.get() + y * kMarkWords;
+        for (int word = 0; word < kMarkWords; ++word) {
+          for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+            const int x = word * 64 + __builtin_ctzll(bits);
+            PutNumber(x, canvas_.Column(x)[y]);
+          }
+        }
+      }
+      std::memcpy(out + r * rowBytes, row_, rowBytes);
+    }
+  }
+
+ private:
+  // Stores colour number into pixel x of the working row, the leftmost
+  // pixel of a byte in its highest bits.
+  void PutNumber(int x, unsigned number) {
+    const int perByte = 8 / bits_;
+    const int shift = (perByte - 1 - x % perByte) * bits_;
+    const unsigned mask = ((1u << bits_) - 1) << shift;
+    std::uint8_t& byte = row_[x / perByte];
+    byte = static_cast<std::uint8_t>((byte & ~mask) | (number << shift));
+  }
+
+  ChartCanvas& canvas_;
+  const int bits_;
+  std::uint8_t row_[kWidth] = {};  // room for 8 bits a pixel
+};
+
+bool ChartCanvas::EncodePng(std::vector<std::uint8_t>& out) {
+  if (!Valid()) return false;
+  ColorQuad palette[kMaxColours];
+  for (int i = 0; i < colourCount_; ++i) {
+    const std::uint8_t* colour = colours_ + 4 * i;
+    palette[i] = ColorQuad{colour[0], colour[1], colour[2], 0};
+  }
+  png::Picture picture;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.format = png::RowFormat::kIndexed;
+  picture.bitDepth = png::IndexBitDepth(colourCount_);
+  picture.palette = palette;
+  picture.paletteSize = colourCount_;
+  PngRows rows(*this, picture.bitDepth);
+  std::vector<std::uint8_t> encoded;
+  if (png::EncodePicture(picture, rows, encoded) != png::EncodeResult::kOk) return false;
+  out.swap(encoded);
+  return true;
+}
+#endif  // KORVEL_HAS_PNG
 
 }  // namespace chart
 }  // namespace korvel

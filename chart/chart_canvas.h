@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart's drawing surface: 800 x 600 pixels in a few colours, written
 // as the same 24-bit BMP file that a RasterImage of those pixels would give
 // through SaveBmp. Internal to the chart functions.
@@ -17,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/raster_image.h"
 
 namespace korvel {
@@ -70,6 +73,16 @@ class ChartCanvas {
   // image cannot get its memory.
   bool CopyTo(RasterImage& image) const;
 
+#ifdef KORVEL_HAS_PNG
+  // Replaces the contents of out with the canvas as a PNG file: a palette
+  // of the canvas's colours, in the order they were first drawn (white
+  // first), at the smallest bit depth that holds them (2 bits for a chart's
+  // white, blue and red), and no resolution. Its pixels are exactly those
+  // of the file SaveBmp writes. False, leaving out as it was, when the
+  // canvas has no memory or the encoding cannot get any.
+  bool EncodePng(std::vector<std::uint8_t>& out);
+#endif
+
  private:
   static constexpr int kRowBytes = 3 * kWidth;
   // One bit per column for each row, and for the row below the canvas.
@@ -90,6 +103,9 @@ class ChartCanvas {
   // Builds the file, headers and rows, in file_.
   void BuildFile();
   void PutColour(std::uint8_t* row, int x, int number) const;
+#ifdef KORVEL_HAS_PNG
+  class PngRows;  // the canvas rows as packed palette indices
+#endif
 
   std::unique_ptr<std::uint8_t[]> pixels_;
   std::unique_ptr<std::uint64_t[]> marks_;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // ChartValues: the value sources of the checked chart API, all read by the
 // value-file reader, and floats taken as they are.
 #include <cerrno>

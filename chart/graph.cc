@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The two exported chart entry points: a checked chart from the value file,
 // saved as BMP, with the report dropped, since these functions return 999
 // whatever happens.
@@ -17,9 +19,10 @@ int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile,
     // A null value file gives no values, like a missing one: the axes are
     // drawn all the same. A null image file is refused by Save, and without
     // memory for the canvas nothing is saved.
-    const chart::NarrowPath values(valueFile);
     Chart chart;
-    chart.Draw(kind, values.get() != nullptr ? ChartValues::FromFile(values.get()) : ChartValues());
+    chart.Draw(kind, valueFile != nullptr
+                         ? ChartValues::FromFile(chart::NarrowPath(valueFile).get())
+                         : ChartValues());
     chart.Save(chart::NarrowPath(imageFile).get(), ChartFormat::kBmp);
   } catch (...) {
     // Nothing may cross the C boundary; the missing file tells the caller.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "chart/plot.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Chart geometry and the two plotting steps. Internal to the chart functions.
 //
 // The canvas is 800 x 600. The horizontal axis is row 590 from column 10 to

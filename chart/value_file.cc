@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "chart/value_file.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Reading a value file: one decimal number per line, into a fixed series.
 // Internal to the chart functions.
 #ifndef KORVELGRAPHLINE_CHART_VALUE_FILE_H_

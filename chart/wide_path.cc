@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "chart/wide_path.h"
 
 #if defined(_WIN32)

@@ -11,6 +11,9 @@ if(NOT TARGET korvelgraphline_python)
 endif()
 
 list(APPEND CPACK_COMPONENTS_ALL python)
+install(FILES ${KORVEL_DEBIAN_DIR}/copyright ${KORVEL_DEBIAN_CHANGELOG}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-korvelgraphline
+  COMPONENT python)
 # The module links the shared library of exactly this version.
 set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Cross-build for 64-bit ARM Linux (Debian: g++-aarch64-linux-gnu). The
 # programs run on an x86-64 machine under qemu-aarch64 (Debian: qemu-user),
 # which CTest uses to discover and run the tests.
@@ -23,3 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+
+# pkg-config answers for the target only: the arm64 packages' files (Debian
+# multiarch), never the build machine's, so that a library installed only
+# for the build machine counts as missing.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${KORVEL_CROSS_PREFIX}/pkgconfig:/usr/share/pkgconfig")

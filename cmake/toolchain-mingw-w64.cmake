@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Cross-build for 64-bit Windows with the mingw-w64 toolchain (Debian:
 # g++-mingw-w64-x86-64-posix, mingw-w64-tools). Gives KORVELGRAPHLINE.dll.
 #

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // LoadBmp on arbitrary bytes. The bytes are written to a file and loaded;
 // every pixel and table entry is read; the image is saved and loaded back.
 // Invariants: a refused file leaves the image reset (or, for a file not

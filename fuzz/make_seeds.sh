@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Remakes the seed corpus in fuzz/seeds: small valid BMP files at every
 # depth, written by this library (korvelgraph convert), by other encoders
 # (the test fixtures) and by hand (16 bits without masks, a cut file).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The header probes on arbitrary bytes, checked field by field against the
 // bytes themselves: a field that lies wholly in the file has its
 // little-endian value, any other keeps its default.

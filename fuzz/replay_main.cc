@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Runs a fuzz target's entry point over files without libFuzzer, so that
 // the seed corpus (and any input that once failed) runs as a plain test in
 // every build: each file named on the command line, and every file in each

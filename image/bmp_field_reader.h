@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Reads the BMP header records from a stream field by field, in the layout of
 // bmp_layout.h. Shared by LoadBmp and the header probes. Internal.
 #ifndef KORVELGRAPHLINE_IMAGE_BMP_FIELD_READER_H_

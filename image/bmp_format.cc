@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The header records' defaults and byte-order switches.
 #include "korvelgraphline/bmp_format.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The BMP file layout, written once: the order and width of every header
 // field, the fixed sizes, the 16-bit masks and the row arithmetic. The
 // writer, the reader and the header probes all take the layout from here.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The header probes: each opens the file, reads what it can of one header
 // record and closes it again. Nothing is validated.
 #include "korvelgraphline/bmp_probe.h"

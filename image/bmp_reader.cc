@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // LoadBmp, the row decoders and the guarded read.
 //
 // The headers are validated before anything is allocated. Pixel rows are

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // SaveBmp and the truecolour row encoders.
 //
 // The file is assembled in blocks of whole rows (a small file in one block)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What every BMP file the library writes shares: the two headers for an
 // image of a given shape. Used by SaveBmp and by the chart canvas, which
 // builds its file directly and writes it with WriteWholeFile.

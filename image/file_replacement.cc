@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "image/file_replacement.h"
 
 #include <fcntl.h>

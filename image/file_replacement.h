@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writing a file so that it is replaced whole or not at all. Every file the
 // library writes for a caller (images, charts) goes through here. Internal:
 // not installed.

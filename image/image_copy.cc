@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Copies of whole images (the copy constructor), of single pixels and of
 // rectangular pixel blocks, with or without a key colour.
 #include <algorithm>

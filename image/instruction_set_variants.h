@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Choosing among variants of an inner loop that is compiled for several
 // instruction sets: each variant says whether the processor runs it, and
 // the list is ordered from the baseline (runs everywhere) to the fastest.

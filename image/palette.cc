@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Bit depth changes, the standard colour tables, the gray ramp, the nearest
 // table entry of a colour and the indexed row encoders.
 #include "korvelgraphline/palette.h"

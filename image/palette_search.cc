@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The cell-pruned nearest-entry search.
 #include "image/palette_search.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A fast nearest-entry search over a colour table that answers exactly what
 // RasterImage::NearestPaletteIndex answers: the entry at the smallest squared
 // red-green-blue distance, ties to the lowest index.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Moving pixels between the column-major store and file rows in 2-D tiles.
 //
 // A file row is a row of the image, while the store keeps columns: walking
@@ -33,21 +35,27 @@ inline int BlockRows(std::size_t rowBytes, int height) {
   return static_cast<int>(std::clamp<std::size_t>(fit, 1, std::min(kTileRows, height)));
 }
 
+// Which way consecutive file rows go through the image: BMP files store
+// the bottom row first (each next row is the one above), PNG files the top
+// row first (each next row is the one below).
+enum class RowOrder { kUpward = -1, kDownward = 1 };
+
 // Writes `rows` file rows, rowBytes apart from out: the first is image row
-// yFirst, each next one the row above. encodeRun(run, count, row, x0)
-// stores the `count` pixels run[0..count) as pixels x0.. of the file row
-// that starts at row.
-template <typename EncodeRun>
+// yFirst, each next one the row above (kUpward) or below (kDownward).
+// encodeRun(run, count, row, x0) stores the `count` pixels run[0..count) as
+// pixels x0.. of the file row that starts at row.
+template <RowOrder order = RowOrder::kUpward, typename EncodeRun>
 void StoreToRows(const RasterImage& image, int yFirst, int rows, std::size_t rowBytes,
                  std::uint8_t* out, EncodeRun encodeRun) {
+  constexpr int step = static_cast<int>(order);
   ColorQuad tile[kTileRows * kTileColumns];  // row-major: a run per row
   for (int r0 = 0; r0 < rows; r0 += kTileRows) {
     const int height = std::min(kTileRows, rows - r0);
     for (int x0 = 0; x0 < image.Width(); x0 += kTileColumns) {
       const int columns = std::min(kTileColumns, image.Width() - x0);
       for (int i = 0; i < columns; ++i) {
-        const ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst - r0);
-        for (int r = 0; r < height; ++r) tile[r * kTileColumns + i] = column[-r];
+        const ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst + step * r0);
+        for (int r = 0; r < height; ++r) tile[r * kTileColumns + i] = column[step * r];
       }
       for (int r = 0; r < height; ++r) {
         encodeRun(tile + r * kTileColumns, columns, out + (r0 + r) * rowBytes, x0);
@@ -65,28 +73,30 @@ auto EachPixel(Encode encode) {
 }
 
 // The reverse: reads `rows` file rows, rowBytes apart from in, into columns
-// 0..columns-1 of image rows yFirst, yFirst - 1, ... decode(row, x, pixel)
-// updates pixel from pixel x of the file row at row; pixel holds the stored
-// value before, so a decoder may leave bytes as they were.
-template <typename Decode>
+// 0..columns-1 of image rows yFirst, yFirst - 1, ... (kUpward) or yFirst,
+// yFirst + 1, ... (kDownward). decode(row, x, pixel) updates pixel from
+// pixel x of the file row at row; pixel holds the stored value before, so
+// a decoder may leave bytes as they were.
+template <RowOrder order = RowOrder::kUpward, typename Decode>
 void RowsToStore(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                  std::size_t rowBytes, int columns, Decode decode) {
+  constexpr int step = static_cast<int>(order);
   ColorQuad tile[kTileColumns * kTileRows];  // column-major: a segment per column
   for (int r0 = 0; r0 < rows; r0 += kTileRows) {
     const int height = std::min(kTileRows, rows - r0);
     for (int x0 = 0; x0 < columns; x0 += kTileColumns) {
       const int width = std::min(kTileColumns, columns - x0);
       for (int i = 0; i < width; ++i) {
-        const ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst - r0);
-        for (int r = 0; r < height; ++r) tile[i * kTileRows + r] = column[-r];
+        const ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst + step * r0);
+        for (int r = 0; r < height; ++r) tile[i * kTileRows + r] = column[step * r];
       }
       for (int r = 0; r < height; ++r) {
         const std::uint8_t* row = in + (r0 + r) * rowBytes;
         for (int i = 0; i < width; ++i) decode(row, x0 + i, tile[i * kTileRows + r]);
       }
       for (int i = 0; i < width; ++i) {
-        ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst - r0);
-        for (int r = 0; r < height; ++r) column[-r] = tile[i * kTileRows + r];
+        ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst + step * r0);
+        for (int r = 0; r < height; ++r) column[step * r] = tile[i * kTileRows + r];
       }
     }
   }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // RasterImage: construction, pixel and colour-table access, size and
 // resolution. Depth changes live in palette.cc, files in bmp_*.cc.
 #include "korvelgraphline/raster_image.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Direct access to a RasterImage's column-major store for the codecs, which
 // walk the store a column segment at a time instead of pixel by pixel.
 // Internal: not installed, not exported.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Bilinear rescale of an image in place.
 //
 // Each new pixel is a fixed sequence of double-precision operations on up to

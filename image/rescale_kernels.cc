@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The rescale's inner loops, written once and compiled for the baseline
 // instruction set and, on x86-64 Linux, also for AVX2 and AVX-512; the
 // fastest variant the processor runs is chosen at each call.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The inner loops of the bilinear rescale, built for several instruction
 // sets. Every variant performs the same double-precision operations in the
 // same order (there is no contraction into fused multiply-adds), so all of

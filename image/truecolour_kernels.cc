@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The 24-bit encoder, compiled for the baseline instruction set and, on
 // x86-64 Linux, also with AVX2; the fastest variant the processor runs is
 // chosen once, at the first save.

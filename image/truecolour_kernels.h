@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The 24-bit encoders. The one that turns the column-major store into file
 // rows is built for several instruction sets. Every variant writes the same bytes;
 // they differ in how many pixels one instruction moves. Internal: not

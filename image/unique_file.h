@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A stdio stream that is closed when it goes out of scope. Internal.
 #ifndef KORVELGRAPHLINE_IMAGE_UNIQUE_FILE_H_
 #define KORVELGRAPHLINE_IMAGE_UNIQUE_FILE_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "library/host_runtime.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The host runtime that the load frame registers the library with: the
 // module state, extension-module registration, allocation and the library
 // object. The library only passes addresses to these operations; what they

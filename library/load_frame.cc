@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "library/load_frame.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What runs when the system loads and unloads the library: the start-up
 // routine, the pre-init hook, the static initialisation tables, the exit
 // list and the library's main routine, which registers the module with the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Hands the system's load and unload notifications to LibraryStartup.
 //
 // Windows: the DLL entry point, with all four reasons. The C runtime's own

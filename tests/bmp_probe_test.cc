@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The header probes: whatever the bytes say, defaults where they say
 // nothing, bfType 0 only for a file that cannot be opened.
 #include "korvelgraphline/bmp_probe.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // LoadBmp, the row decoders and ReadChecked: round trips at every depth,
 // hand-built files for every refusal and tolerance, files cut at every byte,
 // and cross-checks with independent encoders and decoders.

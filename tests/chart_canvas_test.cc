@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart canvas against the general image: the same drawing calls on a
 // ChartCanvas and on an 800 x 600 RasterImage must give the same file, byte
 // for byte. The canvas rebuilds its rows only where a drawing call marked a
@@ -13,8 +15,12 @@
 #include <vector>
 
 #include "chart/chart_canvas.h"
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/raster_image.h"
 #include "support/test_files.h"
+#ifdef KORVEL_HAS_PNG
+#include "support/png_oracle.h"
+#endif
 
 namespace korvel {
 namespace {
@@ -48,7 +54,48 @@ Stroke RowRun(int y, int left, int right, ColorQuad colour) {
   return {Shape::kRow, left, y, right, colour};
 }
 
-// Draws strokes on both surfaces, saves both and compares the files.
+#ifdef KORVEL_HAS_PNG
+// The colours a canvas holds after strokes: white and every colour of a
+// stroke inside the canvas, told apart by red, green and blue.
+int ColoursDrawn(const std::vector<Stroke>& strokes) {
+  std::vector<std::uint32_t> seen = {0xFFFFFF};
+  for (const Stroke& s : strokes) {
+    const bool inside = s.x >= 0 && s.top >= 0 && s.x < 800 && s.top < 600;
+    const std::uint32_t key = s.colour.red << 16 | s.colour.green << 8 | s.colour.blue;
+    if (inside && std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
+  }
+  return static_cast<int>(seen.size());
+}
+
+// The canvas's PNG file, decoded by libspng itself, holds the pixels of the
+// BMP file bmp, in a palette of the `colours` colours drawn at the smallest
+// bit depth that holds them.
+void ExpectPngOfSamePixels(ChartCanvas& canvas, const std::vector<std::uint8_t>& bmp, int colours,
+                           const std::string& label) {
+  std::vector<std::uint8_t> png = {1, 2, 3};
+  ASSERT_TRUE(canvas.EncodePng(png)) << label;
+  const testing::OracleImage decoded = testing::DecodeWithOracle(png);
+  ASSERT_TRUE(decoded.ok) << label;
+  ASSERT_EQ(decoded.width, 800) << label;
+  ASSERT_EQ(decoded.height, 600) << label;
+  EXPECT_EQ(decoded.colorType, 3) << label;
+  EXPECT_EQ(decoded.paletteSize, colours) << label;
+  EXPECT_EQ(decoded.bitDepth, colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8) << label;
+  EXPECT_FALSE(decoded.hasTransparency) << label;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const std::uint8_t* want = bmp.data() + 54 + (599 - y) * 2400 + 3 * x;
+      const std::uint8_t* got = decoded.At(x, y);
+      if (got[0] != want[2] || got[1] != want[1] || got[2] != want[0] || got[3] != 255) {
+        FAIL() << label << ": PNG pixel (" << x << ", " << y << ") differs from the BMP file";
+      }
+    }
+  }
+}
+#endif
+
+// Draws strokes on both surfaces, saves both and compares the files; the
+// canvas's PNG file holds the same pixels.
 void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label) {
   ChartCanvas canvas;
   ASSERT_TRUE(canvas.Valid());
@@ -76,7 +123,6 @@ void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label
   const std::vector<std::uint8_t> got = ReadFileBytes(dir.Path("canvas.bmp"));
   const std::vector<std::uint8_t> want = ReadFileBytes(dir.Path("image.bmp"));
   ASSERT_EQ(got.size(), 1440054u) << label;
-  if (got == want) return;
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
       const std::size_t pixel = (i - 54) / 3;
@@ -84,6 +130,9 @@ void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label
              << 599 - static_cast<long>(pixel / 800);
     }
   }
+#ifdef KORVEL_HAS_PNG
+  ExpectPngOfSamePixels(canvas, want, ColoursDrawn(strokes), label);
+#endif
 }
 
 TEST(ChartCanvasTest, DrawingGivesTheFileOfTheSameImage) {
@@ -166,6 +215,9 @@ TEST(ChartCanvasTest, ColoursBeyondTheLimitAreRefused) {
   EXPECT_EQ(bgr(0, 1), (std::vector<int>{0, 0, 3}));  // the refused colour left no trace
   EXPECT_EQ(bgr(0, 2), (std::vector<int>{255, 255, 255}));
   EXPECT_EQ(bgr(15, 0), (std::vector<int>{0, 0, 15}));
+#ifdef KORVEL_HAS_PNG
+  ExpectPngOfSamePixels(canvas, bytes, ChartCanvas::kMaxColours, "a full palette");
+#endif
 }
 
 TEST(ChartCanvasTest, RunsLeavingTheCanvasAreRefused) {

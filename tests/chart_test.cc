@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart functions end to end: value file in, BMP file out, decoded by an
 // independent decoder (stb_image) and compared pixel for pixel with a canvas
 // that each test builds from the chart's geometry.

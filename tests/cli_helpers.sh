@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Sourced by the host-program test scripts: a scratch directory $work that
 # is removed at the end, failure counting, and exit-status checks that keep
 # the program's output in $work/out and $work/err.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Files are replaced whole or not at all: whatever goes wrong while a new
 // file is written (a file-size limit, a full file system, a directory that
 // refuses it), the old file keeps every byte and no temporary is left. The
@@ -23,7 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/graph.h"
+#ifdef KORVEL_HAS_PNG
+#include "korvelgraphline/png.h"
+#endif
 #include "korvelgraphline/raster_image.h"
 #include "support/failing_allocation.h"
 #include "support/test_files.h"
@@ -295,6 +301,18 @@ std::vector<Writer> Writers(const std::string& valueFile) {
          // Over 4 MiB: written in several blocks.
          return image.SetDimensions(1400, 1100) && image.SaveBmp(path.c_str());
        }},
+#ifdef KORVEL_HAS_PNG
+      {"SavePng",
+       [](const std::string& path) {
+         // Random pixels: a PNG of about 2.4 MB, as large as its pixels.
+         RasterImage image;
+         if (!image.SetDimensions(1000, 800)) return false;
+         testing::FillRandom(image, 5);
+         const PngResult saved = SavePng(image, path.c_str());
+         errno = saved.errorNumber;
+         return saved.Ok();
+       }},
+#endif
       {"GraphBar",
        [valueFile](const std::string& path) {
          const std::wstring values(valueFile.begin(), valueFile.end());

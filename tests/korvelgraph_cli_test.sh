@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The host program as a user runs it: charts from files and pipes, the guards
 # that keep it from destroying its own inputs, failed writes that leave the
 # old chart whole, batches, help, version and the errors.
@@ -101,6 +103,21 @@ seq 100 | "$program" line - "$work/from-stdin.bmp" && cmp -s "$work/from-stdin.b
   fail "line - OUT"
 script -qec "\"$program\" bar \"$monthly\" -" /dev/null >"$work/tty" 2>&1 && fail "image bytes were written to a terminal"
 grep -q "refusing to write image bytes to a terminal" "$work/tty" || fail "terminal: $(cat "$work/tty")"
+
+# PNG, where the program has it: by OUT's name or --format, from a pipe too;
+# the picture is the BMP chart's.
+if "$program" bar "$monthly" "$work/bar.png" 2>/dev/null; then
+  "$program" convert "$work/bar.png" "$work/bar-from-png.bmp" --depth 24
+  cmp -s "$work/bar-from-png.bmp" "$work/bar.bmp" || fail "the PNG chart does not hold the BMP chart's pixels"
+  "$program" bar --format png - - <"$monthly" | cmp -s - "$work/bar.png" || fail "bar --format png - -"
+  "$program" bar --format bmp "$monthly" "$work/really-bmp.png" && cmp -s "$work/really-bmp.png" "$work/bar.bmp" ||
+    fail "--format bmp under a .png name"
+  mkdir "$work/png-batch"
+  expect_status 0 "a PNG batch" "$program" bar --format png --out-dir "$work/png-batch" "$monthly"
+  cmp -s "$work/png-batch/monthly.png" "$work/bar.png" || fail "a PNG batch: not the PNG chart"
+else
+  echo "korvelgraph has no PNG: the PNG chart cases are skipped"
+fi
 
 # --report: one summary line.
 expect_status 0 "--report" "$program" bar --report "$work/seq.txt" "$work/r.bmp"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # The manual page and --help name the same commands, each with the same
 # options, and the same top-level options. Descriptions, argument names and
 # layout are free; only the names are compared.

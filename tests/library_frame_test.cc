@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The load and unload frame: the order of its steps over tables of its own,
 // and the library's frame against the host runtime, including the runtime's
 // refusals.
@@ -155,7 +157,16 @@ class LibraryFrameTest : public ::testing::Test {
   void SetUp() override { StartFresh(); }
   void TearDown() override {
     StartFresh();
-    LibraryStartup(module_, kProcessAttach, nullptr);
+    LibraryStartup(LoadedModule(), kProcessAttach, nullptr);
+  }
+  // The module the load attached, which the state left behind must name,
+  // so that a test of what the load did may run after this one.
+  ModuleHandle LoadedModule() {
+#if defined(__ELF__)
+    return &__dso_handle;
+#else
+    return module_;
+#endif
   }
   // Detaches (releasing any library object), then clears the record, the
   // module state and the runtime's counts and faults.

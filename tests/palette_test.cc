@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Bit depths, the standard colour tables, the gray ramps, the nearest-entry
 // search and the indexed row encoding, down to the bytes of small files.
 #include <gtest/gtest.h>

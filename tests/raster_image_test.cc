@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "korvelgraphline/raster_image.h"
 
 #include <gtest/gtest.h>

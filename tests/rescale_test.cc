@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "korvelgraphline/rescale.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph bar|line --out-dir DIR FILE...: many charts on several
 // threads. Each FILE becomes DIR/<name>.bmp (or .png), <name> being the
 // file's name without its directory and its last extension.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph bar / line: charts through the checked chart API, so that the
 // program knows what happened to the values and to the picture. One chart
 // goes from VALUES to OUT, either of which may be "-" for standard input or

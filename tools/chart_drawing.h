@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What korvelgraph bar and line share between one chart and a batch: the
 // options, the choice of format, and drawing one chart into one file.
 #ifndef KORVELGRAPHLINE_TOOLS_CHART_DRAWING_H_

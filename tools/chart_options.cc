@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: MIT
+//
 // The options of korvelgraph bar and line, and the choice of format.
-#include <strings.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,9 +8,7 @@
 
 #include "chart_drawing.h"
 #include "commands.h"
-#if __has_include("korvelgraphline/config.h")
 #include "korvelgraphline/config.h"
-#endif
 
 namespace korvelgraph {
 namespace {
@@ -50,11 +48,6 @@ const ChartOption kChartOptions[] = {
     {"--jobs", true, ParseJobs},
 };
 
-bool EndsWithPng(const char* name) {
-  const std::size_t length = std::strlen(name);
-  return length >= 4 && strcasecmp(name + length - 4, ".png") == 0;
-}
-
 }  // namespace
 
 int ParseChartOptions(int argc, char** argv, ChartOptions& options) {
@@ -81,7 +74,7 @@ int ParseChartOptions(int argc, char** argv, ChartOptions& options) {
 
 int ChooseFormat(const ChartOptions& options, const char* out, korvel::ChartFormat& format) {
   const bool png = options.format != nullptr ? std::strcmp(options.format, "png") == 0
-                                             : EndsWithPng(out);
+                                             : NamesPngFile(out);
   if (!png) {
     format = korvel::ChartFormat::kBmp;
     return 0;

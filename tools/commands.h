@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The commands of the korvelgraph host program. Each takes the arguments
 // after its own name, reports errors on stderr and returns the exit code.
 #ifndef KORVELGRAPHLINE_TOOLS_COMMANDS_H_
@@ -16,6 +18,9 @@ int RunBar(int argc, char** argv);
 int RunLine(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 int RunConvert(int argc, char** argv);
+
+// True when name ends in ".png", in any case: the program writes PNG there.
+bool NamesPngFile(const char* name);
 
 // Prints "korvelgraph: message" to stderr and returns the failure code 1.
 int Fail(const char* format, ...);

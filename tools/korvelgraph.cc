@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: MIT
+//
 // korvelgraph: the command-line face of the library.
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
+#include "korvelgraphline/version.h"
 
 namespace korvelgraph {
 namespace {
@@ -20,11 +25,12 @@ const Command kCommands[] = {
     {"line", "[--force] [--report] [--format bmp|png] [--jobs N] --out-dir DIR FILE...",
      "the same for line charts", RunLine},
     {"info", "FILE.bmp", "print the header fields of a BMP file", RunInfo},
-    {"convert", "IN.bmp OUT.bmp [--depth N] [--gray] [--rescale MODE SIZE]",
-     "load a BMP file and save it again: rescaled (MODE P: SIZE percent; W, H:\n"
-     "      SIZE pixels wide or high; F: longer side SIZE pixels; the result is\n"
-     "      24-bit), at N bits per pixel (1, 4, 8, 16, 24 or 32), with a gray\n"
-     "      colour table (--gray, at 1, 4 or 8 bits)",
+    {"convert", "IN OUT [--format bmp|png] [--depth N] [--gray] [--rescale MODE SIZE]",
+     "load a BMP or PNG file and save it again (as PNG when OUT ends in .png):\n"
+     "      rescaled (MODE P: SIZE percent; W, H: SIZE pixels wide or high; F:\n"
+     "      longer side SIZE pixels; the result is 24-bit), at N bits per pixel\n"
+     "      (1, 4, 8, 16, 24 or 32), with a gray colour table (--gray, at 1, 4\n"
+     "      or 8 bits)",
      RunConvert},
 };
 
@@ -61,7 +67,22 @@ void PrintLine(const char* prefix, const char* format, va_list arguments) {
   std::fputc('\n', stderr);
 }
 
+// The program's version; a library of another version, which the program
+// runs with after an update of the library alone, is named as well.
+void PrintVersion() {
+  std::printf("korvelgraph %s", KORVELGRAPHLINE_VERSION_STRING);
+  if (korvel_version() != KORVELGRAPHLINE_VERSION) {
+    std::printf(" (library %s)", korvel_version_string());
+  }
+  std::printf("\n");
+}
+
 }  // namespace
+
+bool NamesPngFile(const char* name) {
+  const std::size_t length = std::strlen(name);
+  return length >= 4 && strcasecmp(name + length - 4, ".png") == 0;
+}
 
 int Fail(const char* format, ...) {
   va_list arguments;
@@ -91,7 +112,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korvelgraph %s\n", KORVEL_VERSION_STRING);
+    PrintVersion();
     return 0;
   }
   for (const Command& command : kCommands) {

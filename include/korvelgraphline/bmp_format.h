@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The two header records of an uncompressed BMP file and their byte order.
 //
 // A BMP file starts with a 14-byte file header and a 40-byte info header,

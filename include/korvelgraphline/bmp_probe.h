@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Header probes: look at a BMP file by name without loading its pixels.
 //
 // The probes validate nothing. Each opens the file, reads what it can and

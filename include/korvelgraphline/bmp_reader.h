@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The guarded stream read used by the BMP reader and the header probes.
 // RasterImage::LoadBmp itself is declared with the image.
 #ifndef KORVELGRAPHLINE_BMP_READER_H_

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Checked charts: the bar and line charts of GraphBar and GraphLine, drawn
 // from a value file, an open stream, text in memory or floats already
 // parsed, kept in a Chart, and saved to a path, encoded into memory or
@@ -11,7 +13,8 @@
 //
 // The pictures are exactly those of GraphBar and GraphLine: for the same
 // values, a chart saved or encoded as BMP holds the same 1,440,054 bytes
-// that those functions write, and the RasterImage holds the same pixels.
+// that those functions write, and a PNG file and the RasterImage hold the
+// same pixels.
 //
 // A value source that is missing or cannot be read gives no values, and the
 // chart still shows its two axes, as GraphBar and GraphLine draw it. The
@@ -35,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/export.h"
 #include "korvelgraphline/raster_image.h"
 
@@ -60,9 +64,15 @@ enum class ChartKind : int {
   kLine = 1,  // a red polyline through the values, from just above the axis
 };
 
-// The encodings a chart can be saved or encoded in.
+// The encodings a chart can be saved or encoded in. kPng exists only in
+// builds with PNG support (KORVEL_HAS_PNG, see korvelgraphline/config.h).
 enum class ChartFormat : int {
   kBmp = 0,  // the 24-bit BMP file of GraphBar and GraphLine
+#ifdef KORVEL_HAS_PNG
+  // A palette PNG file of the chart's colours at 2 bits a pixel, no
+  // resolution, about 1 KB: exactly the pixels of the BMP file.
+  kPng = 1,
+#endif
 };
 
 // What happened to a value source or to a picture. The numbers are those of
@@ -99,8 +109,9 @@ KORVEL_EXPORT const char* ChartStatusText(ChartStatus status);
 // kSourceUnreadable and kNotWritten, ENOMEM for kNoMemory, EINVAL for
 // kInvalidArgument; with kOk it is 0.
 struct ChartReport {
-  // kOk, kSourceMissing, kSourceUnreadable or kInvalidArgument; the last
-  // three give no values, and the chart shows its axes only.
+  // kOk, kSourceMissing, kSourceUnreadable or kInvalidArgument. A missing
+  // or unreadable source gives no values, and the chart shows its axes
+  // only; refused values are not drawn at all.
   ChartStatus source = ChartStatus::kOk;
   int sourceError = 0;
 
@@ -200,7 +211,8 @@ class KORVEL_EXPORT ChartValues {
 };
 
 // A drawn chart: its canvas (about 2 MB) and the report of its drawing.
-// A new Chart holds nothing and takes no memory until it is drawn.
+// A new Chart holds nothing and takes no memory until it is drawn; a chart
+// moved from holds nothing afterwards.
 class KORVEL_EXPORT Chart {
  public:
   Chart();
@@ -230,9 +242,10 @@ class KORVEL_EXPORT Chart {
   // Writes the chart to path in format, replacing the file there as a
   // whole: on success image is kOk and bytesWritten the file's size. A
   // file that cannot be written gives kNotWritten with errno in imageError
-  // and leaves a file already at path as it was; a null path or an unknown
-  // format gives kInvalidArgument. Only the image fields differ from
-  // Report().
+  // and leaves a file already at path as it was; no memory to encode a PNG
+  // file gives kNoMemory and writes nothing; a null path or an unknown
+  // format gives kInvalidArgument. The format is never taken from the
+  // path's name. Only the image fields differ from Report().
   ChartReport Save(const char* path, ChartFormat format = ChartFormat::kBmp);
 
   // Replaces the contents of out with the chart's file in format, the bytes

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Checked charts for C and for other languages: the C++ chart API of
  * korvelgraphline/chart.h behind an opaque handle, with plain enums and a
  * plain report struct.
@@ -33,6 +34,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/export.h"
 
 #ifdef __cplusplus
@@ -63,9 +65,15 @@ enum {
   KORVEL_CHART_LINE = 1 /* a red polyline through the values */
 };
 
-/* Image formats, passed as int. */
+/* Image formats, passed as int. KORVEL_FORMAT_PNG exists only in builds
+ * with PNG support (KORVEL_HAS_PNG, see korvelgraphline/config.h). */
 enum {
-  KORVEL_FORMAT_BMP = 0 /* the 24-bit BMP file of GraphBar and GraphLine */
+  KORVEL_FORMAT_BMP = 0, /* the 24-bit BMP file of GraphBar and GraphLine */
+#ifdef KORVEL_HAS_PNG
+  /* A palette PNG file of the chart's colours, 2 bits a pixel, about 1 KB:
+   * exactly the pixels of the BMP file. */
+  KORVEL_FORMAT_PNG = 1,
+#endif
 };
 
 /* Every chart is 800 x 600 pixels; as BMP, exactly 1,440,054 bytes. A text
@@ -140,8 +148,9 @@ KORVEL_EXPORT korvel_status korvel_chart_draw_floats(korvel_chart* chart, int ki
                                                      const float* values, size_t count,
                                                      korvel_chart_report* report);
 
-/* Writes the drawn chart to path in format (KORVEL_FORMAT_BMP), replacing
- * the file there as a whole. KORVEL_NOT_WRITTEN, with errno in the report's
+/* Writes the drawn chart to path in format (KORVEL_FORMAT_BMP or
+ * KORVEL_FORMAT_PNG), replacing the file there as a whole; the format is
+ * never taken from the name. KORVEL_NOT_WRITTEN, with errno in the report's
  * image_error, leaves a file already at path as it was. */
 KORVEL_EXPORT korvel_status korvel_chart_save(korvel_chart* chart, const char* path,
                                               int format, korvel_chart_report* report);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // KORVEL_EXPORT marks the symbols that form the library's public API.
 //
 // The library is built with hidden visibility, so everything not marked here

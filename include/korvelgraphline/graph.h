@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The chart entry points: one call turns a text file of numbers into an
 // 800 x 600 chart, written as a 24-bit BMP file of exactly 1,440,054 bytes.
 //

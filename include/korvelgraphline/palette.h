@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Colour-table helpers that work through the public RasterImage interface.
 // The standard tables themselves come with RasterImage::ChangeBitDepth and
 // RasterImage::FillStandardPalette.

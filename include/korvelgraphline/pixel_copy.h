@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Copies of single pixels and rectangular blocks between images, or within
 // one image, optionally leaving out pixels of a key colour.
 //

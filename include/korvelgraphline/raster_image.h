@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // RasterImage: an in-memory picture of 1, 4, 8, 16, 24 or 32 bits per pixel.
 //
 // Every pixel is held as a full colour (ColorQuad), whatever the bit depth.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Bilinear rescale of an image in place.
 #ifndef KORVELGRAPHLINE_RESCALE_H_
 #define KORVELGRAPHLINE_RESCALE_H_

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Needs: base robustness
+#
 # Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build/fuzz and runs each for 60 seconds
-# from the seed corpus. A crash, a leak, a sanitizer report, a broken
-# invariant, a timeout or running out of memory fails the stage; the input
-# that did it is kept in build/fuzz/artifacts.
+# UndefinedBehaviorSanitizer) in build/fuzz, PNG support included, and runs
+# each for 60 seconds from its seed corpus: fuzz/seeds for the BMP targets,
+# fuzz/seeds-png for the PNG reader, fuzz/value-seeds for value text. A
+# crash, a leak, a sanitizer report, a broken invariant, a timeout or running
+# out of memory fails the stage; the input that did it is kept in
+# build/fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${KORVEL_FUZZ_SECONDS:-60}
@@ -15,14 +20,17 @@ artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in load_bmp_fuzzer probe_fuzzer bmp_bytes_fuzzer; do
+for entry in load_bmp_fuzzer:seeds probe_fuzzer:seeds load_png_fuzzer:seeds-png \
+    value_text_fuzzer:value-seeds bmp_bytes_fuzzer:seeds; do
+  target=${entry%%:*}
+  seeds=fuzz/${entry#*:}
   mkdir -p "$work/$target"
   echo "fuzzing $target for $seconds s"
   # The first corpus directory takes new inputs; the committed seeds stay
   # as they are.
   if ! build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
-      "$work/$target" fuzz/seeds >"$work/$target.log" 2>&1; then
+      "$work/$target" "$seeds" >"$work/$target.log" 2>&1; then
     tail -n 60 "$work/$target.log"
     echo "30-fuzz: $target failed; the input is in $artifacts" >&2
     exit 1

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Needs: base windows
+#
 # Windows: cross-builds KORVELGRAPHLINE.dll with mingw-w64, checks its export
 # table, its imports and its resources, and runs a Windows host of it under
 # wine. The charts it draws (examples and generated value files) and the
 # value parser's results over generated numbers must be byte-identical to
 # those of the Linux build. Skipped, with a message, when the cross tools
-# are not installed (scripts/packages.d/platforms.list lists them).
+# are not installed (scripts/packages.d/windows.list lists them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Needs: base aarch64
+#
 # 64-bit ARM Linux: cross-builds the library, the host program and the unit
 # tests for aarch64 (GoogleTest built from its sources with the same cross
 # compiler) and runs them under qemu-aarch64. Then the aarch64 host program
@@ -6,7 +9,7 @@
 # generated numbers; every byte must match the x86-64 build's. The compiler
 # fuses multiply-adds on this target unless told not to, which is what this
 # comparison guards. Skipped, with a message, when the cross tools are not
-# installed (scripts/packages.d/platforms.list lists them).
+# installed (scripts/packages.d/aarch64.list lists them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
+# Needs: base packaging python root
 #
-# Builds the Debian packages, installs the runtime package and
+# Builds the Debian packages, installs the library package and
 # python3-korvelgraphline, and uses the module from a clean interpreter
 # outside the source and build trees (python3 -I: no PYTHONPATH, no user
 # site directory, not the current directory): a chart compared byte for byte
 # with GraphBar of the installed shared library, and the pixel view. Then
-# removes the packages again, also when a step fails. Needs root.
+# removes the packages with a plain remove, which must leave nothing behind;
+# they are purged again at the end whatever happens. When another apt or
+# dpkg holds the package system's lock, or another work tree's package stage
+# runs, this waits, at most KORVEL_APT_LOCK_TIMEOUT seconds (default 600)
+# each time. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -17,38 +22,35 @@ fi
 
 runtime=libkorvelgraphline1
 package=python3-korvelgraphline
-version=1.0.0.1
+packages=("$package" "$runtime")
 python=/usr/bin/python3
 site=/usr/lib/python3/dist-packages/korvelgraphline
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-lock=/tmp/korvel-apt.lock  # shared with other package installs on the machine
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="${KORVEL_APT_LOCK_TIMEOUT:-600}" \
+    -y -q "$@"
+}
 
 fail() { echo "python package: FAIL: $*" >&2; exit 1; }
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-
-# dpkg gives up at once when another program holds its lock (an apt-get
-# elsewhere on the machine): try again every 5 seconds, for 10 minutes at
-# most.
-dpkg_waiting() {
-  local output tries=0
-  until output=$(flock -w 600 "$lock" dpkg "$@" 2>&1); do
-    if grep -q 'locked by another process' <<<"$output" && [ "$tries" -lt 120 ]; then
-      tries=$((tries + 1))
-      sleep 5
-      continue
-    fi
-    echo "$output" >&2
-    return 1
-  done
-  echo "$output"
+# The package's state as dpkg knows it: "ii" installed, "rc" removed with
+# its configuration kept, nothing at all when it is gone.
+state() {
+  local status
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | tr -d ' ' || true)
+  [ "$status" = un ] || echo "$status"
 }
+
+# The packages are the machine's, not this work tree's: a package stage of
+# another work tree waits until this one has removed them again.
+exec 9>/tmp/korvel-apt.lock
+flock -w "${KORVEL_APT_LOCK_TIMEOUT:-600}" 9 || fail "another package stage holds /tmp/korvel-apt.lock"
 
 work=$(mktemp -d)
 packages_in=no
 cleanup() {
   local status=$?
   if [ "$packages_in" = yes ]; then
-    dpkg_waiting --purge "$package" "$runtime" >/dev/null || status=1
+    apt_get purge "${packages[@]}" >/dev/null || status=1
   fi
   rm -rf "$work"
   exit "$status"
@@ -56,45 +58,49 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP  # through the cleanup as well
 
-if ! "$python" -c 'import pybind11' 2>/dev/null && [ ! -d /usr/lib/cmake/pybind11 ]; then
-  echo "python package: skipped, pybind11 is not installed (scripts/install-deps)"
-  exit 0
-fi
+cmake --workflow --preset deb >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/deb/CMakeCache.txt)
+package_deb=$(realpath build/deb/${package}_${version}-*_*.deb 2>/dev/null) ||
+  fail "no $package was built (the module needs python3-dev and pybind11-dev)"
+runtime_deb=$(realpath build/deb/${runtime}_${version}-*_*.deb)
+package_version=$(dpkg-deb -f "$package_deb" Version)
 
-rm -f build/deb/*.deb
-cmake --workflow --preset deb
-runtime_deb=$(ls build/deb/${runtime}_${version}_*.deb)
-package_deb=$(ls build/deb/${package}_${version}_*.deb) || fail "no $package was built"
-
-# Its control fields and contents.
+echo "--- control fields and contents"
 depends=$(dpkg-deb -f "$package_deb" Depends)
-grep -qF "$runtime (= $version)" <<<"$depends" || fail "$package does not depend on $runtime (= $version)"
+grep -qF "$runtime (= $package_version)" <<<"$depends" ||
+  fail "$package does not depend on $runtime (= $package_version)"
 series=$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 grep -qF "python3 (>= $series)" <<<"$depends" || fail "$package does not depend on python3 (>= $series)"
 [ "$(dpkg-deb -f "$package_deb" Section)" = python ] || fail "$package is not in section python"
 files=$(dpkg-deb -c "$package_deb" | awk '{print $6}' | sed 's|^\./|/|')
-for file in __init__.py __init__.pyi py.typed; do
-  grep -qx "$site/$file" <<<"$files" || fail "$package lacks $site/$file"
+for file in "$site/__init__.py" "$site/__init__.pyi" "$site/py.typed" \
+            "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.Debian.gz"; do
+  grep -qx "$file" <<<"$files" || fail "$package lacks $file"
 done
 grep -q "^$site/_korvelgraphline\.cpython-.*\.so$" <<<"$files" || fail "$package lacks the extension module"
-grep -q '\.so\.1\|/include/' <<<"$files" && fail "$package holds files of the other packages"
+if grep -q '\.so\.1\|/include/\|/bin/' <<<"$files"; then fail "$package holds files of the other packages"; fi
 
-if installed "$package" || installed "$runtime"; then
-  echo "python package: note: replacing an earlier installation, removed at the end"
-fi
+# Install them; from here on the trap removes them again, whatever happens.
+for name in "${packages[@]}"; do
+  if [ -n "$(state "$name")" ]; then
+    echo "python package: note: replacing an earlier $name, removed at the end"
+  fi
+done
 packages_in=yes
-dpkg_waiting -i "$runtime_deb" "$package_deb" >/dev/null
-installed "$package" || fail "$package did not install"
+apt_get install --allow-downgrades --reinstall --no-install-recommends "$runtime_deb" "$package_deb" >/dev/null
+for name in "${packages[@]}"; do
+  [ "$(state "$name")" = ii ] || fail "$name did not install"
+done
 
 echo "--- import korvelgraphline from a clean interpreter in $work"
 cd "$work"
-"$python" -I - "$site" "/usr/lib/$multiarch/libkorvelgraphline.so.1" <<'PYTHON' || fail "the installed module"
+"$python" -I - "$site" "/usr/lib/$multiarch/libkorvelgraphline.so.1" "$version" <<'PYTHON' ||
 import ctypes, os, sys
 import korvelgraphline as kgl
 
-site, library = sys.argv[1], sys.argv[2]
+site, library, version = sys.argv[1:4]
 assert os.path.dirname(kgl.__file__) == site, kgl.__file__
-assert kgl.__version__ == "1.0.0.1"
+assert kgl.__version__ == version, kgl.__version__
 
 # The module's chart against GraphBar of the installed library.
 values = [3.5, 12, 7.25, -2, 30]
@@ -120,13 +126,17 @@ else:
     assert tuple(view[300, 10]) == image.read_pixel(10, 300) == (255, 0, 0, 0)
 print("import, charts and pixel view from", site)
 PYTHON
+  fail "the installed module"
 cd - >/dev/null
 
+echo "--- removing the packages"
+apt_get remove "${packages[@]}" >/dev/null
 packages_in=no
-dpkg_waiting --purge "$package" "$runtime" >/dev/null
-installed "$package" && fail "$package is still installed"
+for name in "${packages[@]}"; do
+  [ -z "$(state "$name")" ] || fail "$name is left in state '$(state "$name")' after a remove"
+done
 [ ! -e "$site" ] || fail "$site is left behind"
 if (cd "$work" && "$python" -I -c 'import korvelgraphline' 2>/dev/null); then
   fail "korvelgraphline still imports after removal"
 fi
-echo "python package: built, installed, imported from a clean interpreter, removed"
+echo "python package: built, installed, imported from a clean interpreter, removed without a trace"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Needs: base
+#
 # The concurrent-load test (label "stress") under ThreadSanitizer, in a build
 # tree of its own (build/tsan). The first race report stops the test and fails
 # the stage (TSAN_OPTIONS=halt_on_error=1, set by the test preset).

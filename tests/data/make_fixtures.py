@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the BMP fixtures of this directory with two independent encoders.
 
 Pillow (python3-pil) writes the 1-, 8-, 24- and 32-bit files, ImageMagick

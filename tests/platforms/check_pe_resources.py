@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the resources of KORVELGRAPHLINE.dll, read straight from the PE file.
 
 usage: check_pe_resources.py DLL IDL VERSION
 
 The module must carry exactly three resources, all in language 1033:
   - the version record (every fixed field, every string, the translation),
-    with file and product version VERSION (four numbers, dotted);
+    with file and product version VERSION (four numbers, dotted, also in the
+    version strings) and the DLL's own file name as its original file name;
   - type library "TYPELIB" 1: MSFT format, no type descriptions, named
     KorvelGraphLine, version 1.0, locale 0x0409, 32-bit Windows, with the
     library GUID given in IDL;
@@ -13,6 +15,7 @@ The module must carry exactly three resources, all in language 1033:
 Prints one line per finding and exits 1 when anything differs.
 """
 
+import os
 import re
 import struct
 import sys
@@ -105,7 +108,7 @@ def version_node(data, offset=0):
     return (key, value, kind == 1, children), end
 
 
-def check_version(data, version):
+def check_version(data, version, file_name):
     (key, fixed, _, children), _ = version_node(data)
     expect("version record key", key, "VS_VERSION_INFO")
     fields = struct.unpack_from("<13I", fixed)
@@ -125,7 +128,6 @@ def check_version(data, version):
 
     tables = blocks.get("StringFileInfo", ("", b"", False, []))[3]
     expect("string blocks", [table[0] for table in tables], ["040904B0"])
-    text = ", ".join(map(str, numbers))
     strings = {}
     for key, value, is_text, _ in tables[0][3] if tables else []:
         if not is_text:
@@ -134,13 +136,13 @@ def check_version(data, version):
     expect("version strings", strings, {
         "CompanyName": "",
         "FileDescription": "KorvelGraphLine DLL",
-        "FileVersion": text,
+        "FileVersion": version,
         "InternalName": "KorvelGraphLine",
         "LegalCopyright": "Copyright (C) the KorvelGraphLine authors",
         "LegalTrademarks": "",
-        "OriginalFilename": "KorvelGraphLine.DLL",
+        "OriginalFilename": file_name,
         "ProductName": "KorvelGraphLine Dynamic Link Library",
-        "ProductVersion": text,
+        "ProductVersion": version,
         "OLESelfRegister": "",
     })
 
@@ -197,7 +199,7 @@ def main():
     expect("resources", sorted(map(str, resources)), sorted(map(str, [
         (RT_VERSION, 1, LANG_EN_US), ("TYPELIB", 1, LANG_EN_US),
         (RT_STRING, 101 // 16 + 1, LANG_EN_US)])))
-    checks = [(RT_VERSION, 1, lambda data: check_version(data, version)),
+    checks = [(RT_VERSION, 1, lambda data: check_version(data, version, os.path.basename(dll))),
               ("TYPELIB", 1, lambda data: check_type_library(data, guid)),
               (RT_STRING, 101 // 16 + 1, check_string_block)]
     for kind, name, check in checks:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the inputs that the cross-platform checks feed to every build.
 
 usage: make_value_files.py OUTDIR

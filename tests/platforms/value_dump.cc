@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvel_value_dump IN OUT: parses every line of IN as the chart functions
 // parse a value-file line and writes the single-precision bits, one line of
 // eight hex digits per input line, to OUT. The input is read and the output

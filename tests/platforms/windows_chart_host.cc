@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // korvel_chart_host DLL OUTDIR VALUES...: a Windows host of the chart DLL.
 //
 // Loads the DLL at run time, takes GraphBar and GraphLine both by export

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Chart calls and image saves on 8 threads at once. Every file written must
 // equal, byte for byte, what the same call writes when it runs alone, and the
 // process must not grow while the calls go on.

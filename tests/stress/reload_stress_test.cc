@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // LoadBmp, RescaleImage and SaveBmp on 8 threads at once, every thread on
 // images of its own: each file written must equal, byte for byte, what the
 // same steps write when they run alone.

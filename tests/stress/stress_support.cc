@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "stress/stress_support.h"
 
 #include <malloc.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Shared pieces of the concurrent-load tests: a job runner, a thread-safe
 // record of mismatches, generated inputs, and readings of the process's
 // resident memory and open files.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Makes the library's memory requests fail on demand. The test binary
 // replaces the non-throwing array allocation, which the library uses for
 // every large block; while a FailLargeAllocations lives, each such request

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/image_fixtures.h"
 
 #include <sstream>

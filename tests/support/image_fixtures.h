@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Small image fixtures shared by the copy and rescale suites.
 #ifndef KORVELGRAPHLINE_TESTS_SUPPORT_IMAGE_FIXTURES_H_
 #define KORVELGRAPHLINE_TESTS_SUPPORT_IMAGE_FIXTURES_H_

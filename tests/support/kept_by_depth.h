@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What a save at each depth keeps of a pixel, as a load of that file gives
 // it back. Shared by the reader tests and the LoadBmp fuzz target.
 #ifndef KORVELGRAPHLINE_TESTS_SUPPORT_KEPT_BY_DEPTH_H_

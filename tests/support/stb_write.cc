@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // stb_image_write, an independent BMP encoder for the cross-checks.
 #include "support/test_files.h"
 

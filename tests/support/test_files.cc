@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/test_files.h"
 
 #include <unistd.h>

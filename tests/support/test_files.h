@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Small helpers shared by the test suites: scratch files, hand-built BMP
 // files and an independent BMP decoder and encoder (stb_image,
 // stb_image_write) to check what the library reads and writes.
