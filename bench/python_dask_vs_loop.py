@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 """Charts through Dask on a two-worker local cluster beside a plain loop.
 
-examples/dask_charts.py's chart_files on a LocalCluster of two worker
-processes against a loop of bar_chart calls in this process, over the same
-value files to new chart files. Charts per second, run side by side in
+examples/dask_charts.py's chart_files on its LocalCluster of two worker
+processes (local_cluster) against a loop of bar_chart calls in this process,
+over the same value files to new chart files. Charts per second, run side by side in
 turns, medians and the ratio. The cluster is started, and its workers
 import the module, before the measurements; each Dask run includes
 scheduling, moving the file names to the workers and the report rows back.
@@ -55,15 +55,14 @@ def main():
     os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [package,
                                                              os.environ.get("PYTHONPATH")]))
     import korvelgraphline as kgl
-    from dask.distributed import Client, LocalCluster
+    from dask.distributed import Client
     spec = importlib.util.spec_from_file_location(
         "dask_charts", os.path.join(HERE, "..", "examples", "dask_charts.py"))
     example = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(example)
 
     with tempfile.TemporaryDirectory(prefix="korvel-bench-", dir=".") as scratch, \
-            LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
-            Client(cluster):
+            example.local_cluster(2) as cluster, Client(cluster):
         paths = write_value_files(fresh(os.path.join(scratch, "values")), args.files)
         # The workers import the module with their first task: not measured.
         warm = fresh(os.path.join(scratch, "warm"))

@@ -18,7 +18,10 @@ machine (dask.distributed.LocalCluster, N = 2 by default). With
 running (dask-scheduler on one machine, dask-worker tcp://HOST:8786 on
 each of the others); every worker needs the korvelgraphline module, and
 VALUES and CHARTS must be the same paths on every machine (a shared file
-system), since the workers read and write the files themselves.
+system), since the workers read and write the files themselves. Start
+those workers with the environment of CHART_WORKER_ENVIRONMENT below
+(MALLOC_TRIM_THRESHOLD_=16777216 MALLOC_MMAP_THRESHOLD_=8388608 dask-worker
+...): Dask's own default makes every chart take more than twice as long.
 
 The functions below are the same work for use from Python:
 chart_files() for value files, chart_arrays() for arrays of numbers. Both
@@ -36,6 +39,18 @@ import dask.bag
 import korvelgraphline
 
 REPORT_COLUMNS = ("file", "chart", "values_plotted", "maximum", "status")
+# Dask's nanny starts each worker with MALLOC_TRIM_THRESHOLD_=65536, so that
+# the C library's allocator hands freed memory back to the system at once.
+# Every chart takes a canvas of about 2 MB and frees it: with that setting
+# the canvas is given back after each chart and faulted in again, page by
+# page, for the next, which more than doubles the time a chart takes. These
+# workers keep up to 16 MiB: room for the canvas, the file and its bytes.
+# Naming the trim threshold also fixes glibc's mmap threshold, which would
+# otherwise adapt by itself; it is set to match.
+CHART_WORKER_ENVIRONMENT = {
+    "MALLOC_TRIM_THRESHOLD_": str(16 << 20),
+    "MALLOC_MMAP_THRESHOLD_": str(8 << 20),
+}
 # Files (or arrays) drawn by one task: enough to make the scheduling cost
 # small beside the drawing, few enough to share the work out evenly.
 PER_TASK = 25
@@ -121,6 +136,19 @@ def write_report(rows, path, values_folder=None, charts_folder=None):
                              plotted, repr(maximum), status))
 
 
+def local_cluster(workers=2):
+    """A dask.distributed LocalCluster of worker processes for charts: one
+    thread each, the allocator settings of CHART_WORKER_ENVIRONMENT, no
+    dashboard."""
+    import dask.config
+    from dask.distributed import LocalCluster
+
+    environment = dict(dask.config.get("distributed.nanny.pre-spawn-environ"))
+    environment.update(CHART_WORKER_ENVIRONMENT)
+    with dask.config.set({"distributed.nanny.pre-spawn-environ": environment}):
+        return LocalCluster(n_workers=workers, threads_per_worker=1, dashboard_address=None)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("values", help="folder of value files")
@@ -134,7 +162,7 @@ def main(argv=None):
     where.add_argument("--scheduler", help="address of a running cluster's scheduler")
     args = parser.parse_args(argv)
 
-    from dask.distributed import Client, LocalCluster
+    from dask.distributed import Client
 
     files = find_value_files(args.values, args.pattern)
     pairs = chart_paths(files, args.values, args.charts, args.format)
@@ -143,8 +171,7 @@ def main(argv=None):
         with Client(args.scheduler):
             rows = chart_files(pairs, args.kind, args.format)
     else:
-        with LocalCluster(n_workers=args.workers, threads_per_worker=1,
-                          dashboard_address=None) as cluster, Client(cluster):
+        with local_cluster(args.workers) as cluster, Client(cluster):
             rows = chart_files(pairs, args.kind, args.format)
     report = os.path.join(args.charts, "report.csv")
     write_report(rows, report, args.values, args.charts)

@@ -66,7 +66,7 @@ def test_every_file_under_a_folder_becomes_the_c_library_chart(tmp_path, oracle)
 # Said by the Tornado release of the distributed package, not by this code.
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 def test_arrays_and_failures_are_reported_row_by_row(tmp_path, oracle_of_numbers):
-    from dask.distributed import Client, LocalCluster
+    from dask.distributed import Client
 
     example = load_example()
     rng = numpy.random.default_rng(5)
@@ -76,9 +76,11 @@ def test_arrays_and_failures_are_reported_row_by_row(tmp_path, oracle_of_numbers
     good.write_text("1\n2\n")
     pairs = [(good, tmp_path / "out" / "good.bmp"),
              (tmp_path / "missing.txt", tmp_path / "out" / "missing.bmp")]
-    with LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
-            Client(cluster) as client:
+    with example.local_cluster(2) as cluster, Client(cluster) as client:
         assert len(set(client.run(os.getpid).values()) - {os.getpid()}) == 2
+        # The workers keep freed memory for the next chart.
+        trim = client.run(lambda: os.environ.get("MALLOC_TRIM_THRESHOLD_"))
+        assert set(trim.values()) == {example.CHART_WORKER_ENVIRONMENT["MALLOC_TRIM_THRESHOLD_"]}
         array_rows = example.chart_arrays(arrays, tmp_path / "arrays", kind="line")
         file_rows = example.chart_files(pairs, kind="line")
 
