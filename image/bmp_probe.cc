@@ -17,10 +17,6 @@ namespace korvel {
 
 BitmapFileHeader DecodeFileHeader(const std::uint8_t* bytes, std::size_t length) {
   BitmapFileHeader header;
-  if (bytes == nullptr) {
-    header.bfType = 0;  // the one mark of data that cannot be read at all
-    return header;
-  }
   bmp::ByteCursor cursor(bytes, length);
   bmp::ReadFields(cursor, header);
   return header;
@@ -37,7 +33,11 @@ BitmapInfoHeader DecodeInfoHeader(const std::uint8_t* bytes, std::size_t length)
 BitmapFileHeader ReadFileHeader(const char* path) {
   std::uint8_t head[bmp::kFileHeaderBytes];
   UniqueFile file = OpenFile(path, "rb");
-  if (!file) return DecodeFileHeader(nullptr, 0);
+  if (!file) {
+    BitmapFileHeader header;
+    header.bfType = 0;  // the one mark of a file that cannot be opened
+    return header;
+  }
   return DecodeFileHeader(head, std::fread(head, 1, sizeof head, file.get()));
 }
 

@@ -39,7 +39,7 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 // LoadBmp's first read of the rest of a file, whatever its headers say;
 // the buffer doubles from there while the data lasts.
-constexpr std::size_t kFirstReadBytes = std::size_t{64} << 20;
+constexpr std::size_t kFirstReadBytes = std::size_t{16} << 20;
 
 void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                   std::size_t rowBytes) {
@@ -187,8 +187,7 @@ class BmpLoad {
 };
 
 bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
-  if (bytes == nullptr) return Refuse();  // as a file that cannot be opened
-  cursor_ = bmp::ByteCursor(bytes, length);
+  cursor_ = bmp::ByteCursor(bytes, length);  // null bytes: no data
 
   const bool fileHeaderWhole = bmp::ReadFields(cursor_, fileHeader_);
   // A signature that did not arrive keeps the default "BM"; the headers
@@ -398,7 +397,7 @@ bool DecodeBmp(const std::uint8_t* bytes, std::size_t length, RasterImage& image
 bool RasterImage::LoadBmp(const char* path) {
   if (!TypeSizesValid()) return false;
   UniqueFile file = OpenFile(path, "rb");
-  if (!file) return DecodeBmp(nullptr, 0, *this);
+  if (!file) return Refuse(*this);
 
   // Headers that refuse the file are all the decoder looks at.
   std::uint8_t head[bmp::kHeaderBytes];

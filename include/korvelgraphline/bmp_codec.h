@@ -45,15 +45,14 @@ KORVEL_EXPORT bool EncodeBmp(const RasterImage& image, std::vector<std::uint8_t>
 // when the headers were accepted, pixel rows beyond the end of the data
 // white; a refused file leaves the image 1 x 1 at 1 bit, white, except that
 // data not starting with "BM" leaves it untouched. Images beyond 2^28
-// pixels are refused before anything is allocated. Null bytes count as a
-// file that cannot be opened (refused, whatever the length).
+// pixels are refused before anything is allocated. Null bytes are read as
+// empty data, whatever the length (refused: the headers are missing).
 KORVEL_EXPORT bool DecodeBmp(const std::uint8_t* bytes, std::size_t length, RasterImage& image);
 
 // The header probes on bytes[0, length), as ReadFileHeader and
 // ReadInfoHeader see a file of those bytes: a field that lies wholly within
-// the data has its value, any other keeps its default. Null bytes count as
-// a file that cannot be opened (bfType 0 from DecodeFileHeader, the
-// defaults from DecodeInfoHeader).
+// the data has its value, any other keeps its default (bfType "BM"). Null
+// bytes are read as empty data, whatever the length.
 KORVEL_EXPORT BitmapFileHeader DecodeFileHeader(const std::uint8_t* bytes, std::size_t length);
 KORVEL_EXPORT BitmapInfoHeader DecodeInfoHeader(const std::uint8_t* bytes, std::size_t length);
 
