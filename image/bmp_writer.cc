@@ -4,12 +4,12 @@
 // truecolour row encoders.
 //
 // One BmpEncoding serves both: it puts the headers and the colour table or
-// masks, then any run of file rows. EncodeBmp fills the caller's memory in
-// one pass; SaveBmp encodes a small file whole and a large one in blocks of
-// whole rows, written with one call per block. Each block is filled from the
-// column-major store tile by tile (pixel_tiles.h), except that a 24-bit
-// file of up to 4 MiB comes straight from the store through the encoder
-// variants of truecolour_kernels.h. Indexed images map their
+// masks, then any run of file rows. EncodeBmp fills the caller's memory;
+// SaveBmp encodes a small file whole and a large one in blocks of whole
+// rows, written with one call per block. Rows are always encoded in blocks
+// of at most 128, each filled from the column-major store tile by tile
+// (pixel_tiles.h), or at 24 bits straight from the store through the
+// encoder variants of truecolour_kernels.h. Indexed images map their
 // pixels through one NearestIndexSearch for the whole save, which gives the
 // indices of the plain table scan that EncodeRow8, EncodeRow4 and EncodeRow1
 // use.
@@ -75,14 +75,9 @@ void EncodeBlock(const RasterImage& image, NearestIndexSearch& search, int yFirs
                          }));
       return;
     case 24:
-      // Small pictures are fastest straight from the store; large ones go
-      // through tiles, whose column segments cannot evict each other from
-      // the cache at power-of-two heights.
-      if (rowBytes * image.Height() <= kWholeFileBytes) {
-        FastestTrueColourKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
-      } else {
-        tiles::StoreToRows(image, yFirst, rows, rowBytes, out, EncodeRun24);
-      }
+      // Straight from the store, eight columns at a time: in blocks of at
+      // most 128 rows their segments stay in the cache.
+      FastestTrueColourKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
       return;
     case 16:
       tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
@@ -173,10 +168,16 @@ std::uint8_t* BmpEncoding::PutPrefix(std::uint8_t* out) const {
   return out;
 }
 
-// Writes the whole file at out, which holds EncodedBmpSize(image) bytes.
+// Writes the whole file at out, which holds EncodedBmpSize(image) bytes,
+// a block of rows at a time so that each block's columns stay in the cache.
 void EncodeWholeFile(const RasterImage& image, std::uint8_t* out) {
   BmpEncoding encoding(image);
-  encoding.PutRows(0, image.Height(), encoding.PutPrefix(out));
+  std::uint8_t* rows = encoding.PutPrefix(out);
+  const int height = image.Height();
+  const int blockRows = tiles::BlockRows(encoding.RowBytes(), height);
+  for (int done = 0; done < height; done += blockRows) {
+    encoding.PutRows(done, std::min(blockRows, height - done), rows + done * encoding.RowBytes());
+  }
 }
 
 }  // namespace
@@ -249,28 +250,29 @@ bool RasterImage::SaveBmp(const char* path) {
   // Larger files stream out in blocks of rows, through a block that stays
   // in the cache. Either way the file is replaced whole or not at all
   // (file_replacement.h).
+  if (fileBytes <= kWholeFileBytes) {
+    std::unique_ptr<std::uint8_t[]> file(new (std::nothrow) std::uint8_t[fileBytes]);
+    if (!file) return false;
+    EncodeWholeFile(*this, file.get());
+    return WriteWholeFile(path, file.get(), fileBytes);
+  }
+
   BmpEncoding encoding(*this);
-  const bool whole = fileBytes <= kWholeFileBytes;
-  const int blockRows = whole ? height_ : tiles::BlockRows(encoding.RowBytes(), height_);
-  const std::size_t blockBytes = encoding.PrefixBytes() + blockRows * encoding.RowBytes();
-  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[blockBytes]);
+  const std::size_t rowBytes = encoding.RowBytes();
+  const int blockRows = tiles::BlockRows(rowBytes, height_);
+  std::unique_ptr<std::uint8_t[]> block(
+      new (std::nothrow) std::uint8_t[encoding.PrefixBytes() + blockRows * rowBytes]);
   if (!block) return false;
-
-  std::uint8_t* rows = encoding.PutPrefix(block.get());
-  int count = blockRows;
-  encoding.PutRows(0, count, rows);
-  if (whole) return WriteWholeFile(path, block.get(), blockBytes);
-
   FileReplacement file;
   if (!file.Open(path)) return false;
-  for (int done = 0;;) {
-    const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * encoding.RowBytes();
-    if (!file.Write(block.get(), length)) return false;
-    done += count;
-    if (done == height_) break;
-    rows = block.get();  // later blocks hold rows only
-    count = std::min(blockRows, height_ - done);
+  std::uint8_t* rows = encoding.PutPrefix(block.get());
+  for (int done = 0; done < height_;) {
+    const int count = std::min(blockRows, height_ - done);
     encoding.PutRows(done, count, rows);
+    const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * rowBytes;
+    if (!file.Write(block.get(), length)) return false;
+    rows = block.get();  // later blocks hold rows only
+    done += count;
   }
   return file.Commit();
 }
