@@ -37,8 +37,9 @@ constexpr ColorQuad kWhite = {255, 255, 255, 0};
 // Largest image a file may ask for: 2^28 pixels are 1 GiB in memory.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
-// LoadBmp's first read of the rest of a file, whatever its headers say;
-// the buffer doubles from there while the data lasts.
+// LoadBmp's first read of the rest of a file whose size it cannot tell (a
+// pipe), whatever its headers say; the buffer doubles from there while the
+// data lasts.
 constexpr std::size_t kFirstReadBytes = std::size_t{16} << 20;
 
 void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
@@ -120,18 +121,30 @@ struct WordLayout {
 };
 
 // Takes the pixel rows, bottom row first, from the cursor.
-// decode(in, yFirst, rows) gets the rows that are there whole. When the
-// data ends first, ended(in, y, bytes) gets what there is of row y (fewer
-// bytes than a row, perhaps none).
+// decode(in, yFirst, rows) gets the rows that are there whole, a block at a
+// time. Each block is first copied into a scratch block: copied in order,
+// the rows come into the cache at the memory's full speed, where the
+// tiles' short reads from rows far apart would each wait for the memory.
+// When the data ends first, ended(in, y, bytes) gets what there is of row y
+// (fewer bytes than a row, perhaps none).
 template <typename Decode, typename Ended>
 void TakeRows(bmp::ByteCursor& cursor, int height, std::size_t rowBytes, Decode decode,
               Ended ended) {
-  const std::size_t whole = std::min<std::size_t>(height, cursor.Left() / rowBytes);
-  const std::uint8_t* in = cursor.Here();
-  if (whole > 0) decode(in, height - 1, static_cast<int>(whole));
+  const int whole = static_cast<int>(std::min<std::size_t>(height, cursor.Left() / rowBytes));
+  const int blockRows = tiles::BlockRows(rowBytes, height);
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[blockRows * rowBytes]);
+  for (int done = 0; done < whole; done += blockRows) {
+    const int rows = std::min(blockRows, whole - done);
+    const std::uint8_t* block = cursor.Here() + done * rowBytes;
+    if (scratch) {
+      std::memcpy(scratch.get(), block, rows * rowBytes);
+      block = scratch.get();
+    }
+    decode(block, height - 1 - done, rows);
+  }
   cursor.Skip(static_cast<std::int64_t>(whole * rowBytes));
-  if (whole < static_cast<std::size_t>(height)) {
-    ended(cursor.Here(), height - 1 - static_cast<int>(whole), cursor.Left());
+  if (whole < height) {
+    ended(cursor.Here(), height - 1 - whole, cursor.Left());
   }
 }
 
@@ -310,15 +323,16 @@ std::uint64_t BytesDescribed(const BitmapFileHeader& fileHeader, const BitmapInf
 }
 
 // The first bytes of a file, up to a limit, in one block of memory. The
-// block starts at kFirstReadBytes at most and doubles while the data lasts,
-// so a file that claims more than it holds costs only what it holds.
+// block starts at the file's size, or kFirstReadBytes where the size cannot
+// be told, and doubles while the data lasts: a file that claims more than
+// it holds costs only what it holds.
 class FileBytes {
  public:
   // Puts the headBytes bytes already read at head first, then reads on up
   // to limit bytes or the end of the file. False when the memory cannot be
   // had.
   bool Read(std::FILE* file, const std::uint8_t* head, std::size_t headBytes, std::uint64_t limit) {
-    if (!Reserve(std::min<std::uint64_t>(limit, kFirstReadBytes))) return false;
+    if (!Reserve(std::min<std::uint64_t>(limit, FirstBlockBytes(file)))) return false;
     std::memcpy(data_.get(), head, headBytes);
     length_ = headBytes;
     while (length_ < limit) {
@@ -340,6 +354,17 @@ class FileBytes {
   struct Free {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }
   };
+
+  // The size of a file that can tell it (one byte more, so that the first
+  // read already meets the end), else kFirstReadBytes. The file stays
+  // where it was.
+  static std::uint64_t FirstBlockBytes(std::FILE* file) {
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return kFirstReadBytes;
+    const long size = std::ftell(file);
+    if (std::fseek(file, position, SEEK_SET) != 0 || size < 0) return kFirstReadBytes;
+    return static_cast<std::uint64_t>(std::max(size, position)) + 1;
+  }
 
   bool Reserve(std::uint64_t capacity) {
     if (capacity > SIZE_MAX) return false;

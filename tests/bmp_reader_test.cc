@@ -8,6 +8,7 @@
 
 #include <array>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -515,7 +516,7 @@ void ExpectLoadsAsDecoded(const std::string& path, const Bytes& bytes) {
 
 // The file reading around the decoder: files cut anywhere, with gaps
 // before their rows that reach beyond their end or point into the headers,
-// with data after the rows, and one larger than the reader's first block.
+// with data after the rows, and a large one.
 TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
   ScratchDir dir;
   const std::string path = dir.Path("in.bmp");
@@ -562,22 +563,26 @@ TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
   }
 }
 
-// A pipe delivers its data in pieces and cannot be measured in advance.
+// A pipe delivers its data in pieces and cannot be measured in advance: the
+// reader's block grows while the data lasts (a file of 18 MB outgrows the
+// first block).
 TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
   ScratchDir dir;
   const std::string path = dir.Path("pipe.bmp");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  // A reader that stops early must fail the test, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   RasterImage image;
   Bytes file;
-  ASSERT_NO_FATAL_FAILURE(EncodeTestImage(image, file, 8, 300, 200, 11));
+  ASSERT_NO_FATAL_FAILURE(EncodeTestImage(image, file, 24, 2500, 2500, 11));
   for (std::size_t length : {std::size_t{30}, file.size() - 333, file.size()}) {
     SCOPED_TRACE(length);
     const Bytes bytes(file.begin(), file.begin() + length);
     std::thread writer([&path, &bytes] {
       std::FILE* pipe = std::fopen(path.c_str(), "wb");
       if (pipe == nullptr) return;
-      for (std::size_t at = 0; at < bytes.size(); at += 4000) {
-        std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(4000, bytes.size() - at), pipe);
+      for (std::size_t at = 0; at < bytes.size(); at += 40000) {
+        std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(40000, bytes.size() - at), pipe);
         std::fflush(pipe);
       }
       std::fclose(pipe);
