@@ -51,15 +51,32 @@ void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int ro
               });
 }
 
+// 24-bit rows straight into the store, eight columns at a time, so that
+// every column segment is written in order and each file row is read 24
+// bytes at a go. Alpha stays as it was.
 void DecodeRows24(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                   std::size_t rowBytes) {
-  tiles::RowsToStore(image, in, yFirst, rows, rowBytes, image.Width(),
-              [](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const std::uint8_t* p = row + 3 * x;
-                pixel.blue = p[0];
-                pixel.green = p[1];
-                pixel.red = p[2];  // alpha stays as it was
-              });
+  constexpr int kColumns = 8;
+  auto decode = [](const std::uint8_t* p, ColorQuad& pixel) {
+    pixel.blue = p[0];
+    pixel.green = p[1];
+    pixel.red = p[2];
+  };
+  const int width = image.Width();
+  int x0 = 0;
+  for (; x0 + kColumns <= width; x0 += kColumns) {
+    ColorQuad* column[kColumns];
+    for (int j = 0; j < kColumns; ++j) column[j] = RasterImageAccess::Column(image, x0 + j) + yFirst;
+    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+    for (int r = 0; r < rows; ++r, p += rowBytes) {
+      for (int j = 0; j < kColumns; ++j) decode(p + 3 * j, column[j][-r]);
+    }
+  }
+  for (; x0 < width; ++x0) {
+    ColorQuad* column = RasterImageAccess::Column(image, x0) + yFirst;
+    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+    for (int r = 0; r < rows; ++r, p += rowBytes) decode(p, column[-r]);
+  }
 }
 
 // Indexed rows: every byte value maps to its table entry, or to white where
