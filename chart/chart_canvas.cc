@@ -7,6 +7,7 @@
 
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
+#include "image/raster_image_access.h"
 #ifdef KORVEL_HAS_PNG
 #include "image/png_writing.h"
 #endif
@@ -116,6 +117,39 @@ bool ChartCanvas::SaveBmp(const char* path) {
   if (!Valid() || path == nullptr || !TypeSizesValid()) return false;
   BuildFile();
   return WriteWholeFile(path, file_.get(), kFileBytes);
+}
+
+bool ChartCanvas::EncodeBmp(std::vector<std::uint8_t>& out) {
+  if (!Valid() || !TypeSizesValid()) return false;
+  BuildFile();
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.assign(file_.get(), file_.get() + kFileBytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  out.swap(bytes);
+  return true;
+}
+
+bool ChartCanvas::CopyTo(RasterImage& image) const {
+  if (!Valid()) return false;
+  RasterImageAccess::PixelStore store = RasterImageAccess::AllocatePixels(kWidth * kHeight);
+  if (!store) return false;
+  if (!image.ChangeBitDepth(kDepth)) return false;  // never fails at 24 bits
+  // Both stores are column-major, so column x of the canvas is column x of
+  // the image.
+  ColorQuad* pixel = store.get();
+  for (int x = 0; x < kWidth; ++x) {
+    const std::uint8_t* numbers = pixels_.get() + x * kHeight;
+    for (int y = 0; y < kHeight; ++y, ++pixel) {
+      const std::uint8_t* colour = colours_ + 4 * numbers[y];
+      *pixel = ColorQuad{colour[0], colour[1], colour[2], 0};
+    }
+  }
+  RasterImageAccess::ReplacePixels(image, std::move(store), kWidth, kHeight);
+  RasterImageAccess::SetResolution(image, 0, 0);
+  return true;
 }
 
 #ifdef KORVEL_HAS_PNG

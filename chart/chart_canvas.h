@@ -63,6 +63,16 @@ class ChartCanvas {
   // results (an existing file is truncated only once the file is ready).
   bool SaveBmp(const char* path);
 
+  // Stores the bytes SaveBmp writes in out, replacing its contents. False,
+  // leaving out as it was, when the canvas or out cannot get its memory.
+  bool EncodeBmp(std::vector<std::uint8_t>& out);
+
+  // Makes image an 800 x 600, 24-bit image of the canvas's pixels, alpha 0,
+  // resolution not set: the image whose SaveBmp writes the bytes of the
+  // canvas's SaveBmp. False, leaving image as it was, when the canvas or the
+  // image cannot get its memory.
+  bool CopyTo(RasterImage& image) const;
+
 #ifdef KORVEL_HAS_PNG
   // Replaces the contents of out with the canvas as a PNG file: a palette
   // of the canvas's colours, in the order they were first drawn (white

@@ -1,44 +1,29 @@
 // SPDX-License-Identifier: MIT
 //
-// The two exported chart entry points and the request frame they share:
-// canvas, value file, scale, axes, plotting step, save.
+// The two exported chart entry points: a checked chart from the value file,
+// saved as BMP, with the report dropped, since these functions return 999
+// whatever happens.
 #include "korvelgraphline/graph.h"
 
-#include "chart/plot.h"
-#include "chart/value_file.h"
 #include "chart/wide_path.h"
+#include "korvelgraphline/chart.h"
 
 namespace {
 
 constexpr int kChartResult = 999;
 
-using PlotStep = void (*)(korvel::chart::ChartCanvas&, korvel::ColorQuad, const float*, int,
-                          const korvel::chart::ChartScale&);
-
-void DrawChart(const wchar_t* valueFile, const wchar_t* imageFile, PlotStep plot) {
+int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile,
+                      korvel::ChartKind kind) {
   using namespace korvel;
-  using namespace korvel::chart;
-
-  ChartCanvas canvas;
-  if (!canvas.Valid()) return;  // no memory: no file, which the caller sees
-
-  ValueSeries series;
-  ReadValueFile(NarrowPath(valueFile).get(), series);
-
-  DrawAxes(canvas);
-  // The last entry read is never plotted; with fewer than two entries there
-  // is nothing to plot and the chart shows its axes only.
-  if (series.count >= 2) {
-    const ColorQuad red = {0, 0, 255, 0};
-    plot(canvas, red, series.entries, series.count - 1,
-         ComputeScale(series.entries, series.count));
-  }
-  canvas.SaveBmp(NarrowPath(imageFile).get());  // the file is the only report
-}
-
-int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile, PlotStep plot) {
   try {
-    DrawChart(valueFile, imageFile, plot);
+    // A null value file gives no values, like a missing one: the axes are
+    // drawn all the same. A null image file is refused by Save, and without
+    // memory for the canvas nothing is saved.
+    Chart chart;
+    chart.Draw(kind, valueFile != nullptr
+                         ? ChartValues::FromFile(chart::NarrowPath(valueFile).get())
+                         : ChartValues());
+    chart.Save(chart::NarrowPath(imageFile).get(), ChartFormat::kBmp);
   } catch (...) {
     // Nothing may cross the C boundary; the missing file tells the caller.
   }
@@ -48,9 +33,9 @@ int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile, PlotSt
 }  // namespace
 
 extern "C" int GraphBar(const wchar_t* valueFile, const wchar_t* imageFile) {
-  return ServeChartRequest(valueFile, imageFile, korvel::chart::PlotBars);
+  return ServeChartRequest(valueFile, imageFile, korvel::ChartKind::kBar);
 }
 
 extern "C" int GraphLine(const wchar_t* valueFile, const wchar_t* imageFile) {
-  return ServeChartRequest(valueFile, imageFile, korvel::chart::PlotLine);
+  return ServeChartRequest(valueFile, imageFile, korvel::ChartKind::kLine);
 }

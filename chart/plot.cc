@@ -43,7 +43,7 @@ ChartScale ComputeScale(const float* entries, int entryCount) {
     if (entries[i] > maximum) maximum = entries[i];
   }
   const float divisor = maximum + 1.0f;
-  return ChartScale{widthUnit, 1.0f / divisor};
+  return ChartScale{widthUnit, 1.0f / divisor, maximum};
 }
 
 void DrawAxes(ChartCanvas& canvas) {

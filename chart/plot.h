@@ -27,7 +27,8 @@ constexpr float kPlotHeight = 592.0f;
 // What the plotting steps need besides the values.
 struct ChartScale {
   int widthUnit;  // W: 700 / (n - 2), or 700 for a single value
-  float scale;    // S: 1 / (M + 1), M the largest plotted value (at least 0)
+  float scale;    // S: 1 / (M + 1)
+  float maximum;  // M: the largest plotted value, at least 0
 };
 
 // The canvas row of value: 592 - (value x scale) x 592, every step in single

@@ -3,6 +3,7 @@
 #include "chart/value_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
@@ -141,11 +142,13 @@ namespace {
 // refill of stdio's small buffer every 4 KiB, several times the work of
 // finding the line breaks in a chunk. What fgets would leave in the line
 // buffer, and when the end of the file counts as reached, are kept exactly.
+// Text in memory is split the same way, a chunk at a time, without copying.
 class LineReader {
  public:
-  explicit LineReader(std::FILE* stream) : stream_(stream) {
-    std::setvbuf(stream_, nullptr, _IONBF, 0);  // chunks go straight into chunk_
-  }
+  // Lines of stream, which is read with fread.
+  explicit LineReader(std::FILE* stream) : stream_(stream) {}
+  // Lines of the length bytes at text.
+  LineReader(const char* text, std::size_t length) : text_(text), textEnd_(text + length) {}
 
   // Copies up to kLineLimit - 1 characters, through the next line break,
   // into line and ends them with a zero; textLength becomes the length of
@@ -165,14 +168,16 @@ class LineReader {
     }
     if (length == 0) return false;
     line[length] = '\0';
-    // Only a file with zero bytes in it needs the scan.
+    // Only a source with zero bytes in it needs the scan.
     textLength = sawZero_ ? std::strlen(line) : static_cast<std::size_t>(length);
     return true;
   }
 
-  // True once a read has met the end of the file, as feof would say.
+  // True once a read has met the end of the source, as feof would say.
   bool AtEnd() const { return atEnd_; }
-  bool Failed() const { return std::ferror(stream_) != 0; }
+  bool Failed() const { return stream_ != nullptr && std::ferror(stream_) != 0; }
+  // The system's error number of the failed read; EIO when it left none.
+  int Error() const { return error_ != 0 ? error_ : EIO; }
 
  private:
   bool Refill() {
@@ -180,47 +185,87 @@ class LineReader {
       atEnd_ = !Failed();
       return false;
     }
-    const std::size_t got = std::fread(chunk_, 1, sizeof chunk_, stream_);
+    const std::size_t got = stream_ != nullptr ? ReadChunk() : NextTextChunk();
     // A short read has met the end of the file (or an error); the end counts
     // as reached only when a line asks for more than what came.
     drained_ = got < sizeof chunk_;
-    sawZero_ = sawZero_ || std::memchr(chunk_, '\0', got) != nullptr;
-    next_ = chunk_;
-    end_ = chunk_ + got;
+    sawZero_ = sawZero_ || (got > 0 && std::memchr(next_, '\0', got) != nullptr);
+    end_ = next_ + got;
     if (got == 0) atEnd_ = !Failed();
     return got > 0;
   }
 
-  std::FILE* stream_;
+  std::size_t ReadChunk() {
+    errno = 0;
+    const std::size_t got = std::fread(chunk_, 1, sizeof chunk_, stream_);
+    if (got < sizeof chunk_ && std::ferror(stream_)) error_ = errno;
+    next_ = chunk_;
+    return got;
+  }
+
+  std::size_t NextTextChunk() {
+    const std::size_t got = std::min<std::size_t>(textEnd_ - text_, sizeof chunk_);
+    next_ = text_;
+    text_ += got;
+    return got;
+  }
+
+  std::FILE* stream_ = nullptr;
+  const char* text_ = nullptr;  // the text not yet handed out
+  const char* textEnd_ = nullptr;
   char chunk_[16384];
   const char* next_ = chunk_;
   const char* end_ = chunk_;
   bool drained_ = false;
   bool atEnd_ = false;
   bool sawZero_ = false;  // some chunk so far held a zero byte
+  int error_ = 0;
 };
 
-}  // namespace
-
-void ReadValueFile(const char* path, ValueSeries& series) {
-  series.count = 0;
-  if (path == nullptr) return;
-  std::FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return;
-
+// The reading loop, over any source of lines.
+ReadOutcome ReadLines(LineReader& lines, ValueSeries& series) {
   // A read that meets the end of the file at once leaves the buffer as it
   // was, so the previous line, already cut short by one, is parsed again.
-  LineReader lines(file);
   char line[kLineLimit] = {};
   std::size_t length = 0;  // of the text in line, up to its first zero
+  series.count = 0;
   do {
     if (!lines.Next(line, length) && lines.Failed()) break;
     if (length > 0) line[--length] = '\0';  // the line break, or whatever is last
     series.entries[series.count++] = ParseValue(line);
   } while (!lines.AtEnd() && series.count < kSeriesCapacity);
 
-  if (lines.Failed()) series.count = 0;  // unreadable: no values at all
+  if (!lines.Failed()) return ReadOutcome{};
+  series.count = 0;  // unreadable: no values at all
+  return ReadOutcome{ReadOutcome::kReadFailed, lines.Error()};
+}
+
+}  // namespace
+
+ReadOutcome ReadValueFile(const char* path, ValueSeries& series) {
+  series.count = 0;
+  if (path == nullptr) return ReadOutcome{ReadOutcome::kNotOpened, EINVAL};
+  errno = 0;
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return ReadOutcome{ReadOutcome::kNotOpened, errno != 0 ? errno : EIO};
+  std::setvbuf(file, nullptr, _IONBF, 0);  // chunks go straight into the reader
+  LineReader lines(file);
+  const ReadOutcome outcome = ReadLines(lines, series);
   std::fclose(file);
+  return outcome;
+}
+
+ReadOutcome ReadValueStream(std::FILE* stream, ValueSeries& series) {
+  series.count = 0;
+  if (stream == nullptr) return ReadOutcome{ReadOutcome::kNotOpened, EINVAL};
+  if (std::ferror(stream)) return ReadOutcome{ReadOutcome::kReadFailed, EIO};
+  LineReader lines(stream);
+  return ReadLines(lines, series);
+}
+
+ReadOutcome ReadValueText(const char* text, std::size_t length, ValueSeries& series) {
+  LineReader lines(text, length);
+  return ReadLines(lines, series);
 }
 
 }  // namespace chart

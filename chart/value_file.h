@@ -5,6 +5,9 @@
 #ifndef KORVELGRAPHLINE_CHART_VALUE_FILE_H_
 #define KORVELGRAPHLINE_CHART_VALUE_FILE_H_
 
+#include <cstddef>
+#include <cstdio>
+
 namespace korvel {
 namespace chart {
 
@@ -27,14 +30,32 @@ struct ValueSeries {
 // float saturates at the largest finite float of its sign.
 float ParseValue(const char* text);
 
+// How reading a value source ended. A source that was not opened or whose
+// reading failed gives no entries at all.
+struct ReadOutcome {
+  enum Result { kRead, kNotOpened, kReadFailed };
+  Result result = kRead;
+  int error = 0;  // the system's error number for the two failures
+};
+
 // Reads the file at path line by line into series. Every read takes up to
 // kLineLimit - 1 characters through the next line break; the last character
 // of what the buffer holds is then dropped and the rest parsed. The loop ends
 // when a read runs into the end of the file, so a file of k lines that each
 // end in a line break gives k + 1 entries, the last a leftover that is never
-// plotted. A null path, or a file that cannot be opened or read, gives no
-// entries.
-void ReadValueFile(const char* path, ValueSeries& series);
+// plotted. A null path (EINVAL), or a file that cannot be opened or read,
+// gives no entries.
+ReadOutcome ReadValueFile(const char* path, ValueSeries& series);
+
+// The same reading from the current position of an open stream, which is
+// read in blocks through its own buffer and not closed: after the 800th
+// entry it may have been read beyond the last line used. A stream whose
+// error indicator is already set is not read (EIO).
+ReadOutcome ReadValueStream(std::FILE* stream, ValueSeries& series);
+
+// The same reading of length bytes of text, taken exactly as the bytes of a
+// value file: zero bytes included, no line-break translation. Never fails.
+ReadOutcome ReadValueText(const char* text, std::size_t length, ValueSeries& series);
 
 }  // namespace chart
 }  // namespace korvel

@@ -30,11 +30,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/library/korvelgraphline.def
   DESTINATION lib
   RENAME ${KORVEL_MODULE_NAME}.def
   COMPONENT ${KORVEL_KIT} EXCLUDE_FROM_ALL)
+# The headers of what this build holds: the PNG header only with PNG
+# support (the Windows build has none), and the generated ones.
+if(KORVEL_HAS_PNG)
+  set(KORVEL_KIT_HEADERS_LEFT_OUT "")
+else()
+  set(KORVEL_KIT_HEADERS_LEFT_OUT PATTERN png.h EXCLUDE)
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/korvelgraphline
   DESTINATION include
   COMPONENT ${KORVEL_KIT} EXCLUDE_FROM_ALL
-  FILES_MATCHING PATTERN "*.h")
-install(FILES ${KORVEL_VERSION_HEADER}
+  FILES_MATCHING PATTERN "*.h"
+  ${KORVEL_KIT_HEADERS_LEFT_OUT})
+install(FILES ${KORVEL_VERSION_HEADER} ${KORVEL_GENERATED_INCLUDE_DIR}/korvelgraphline/config.h
   DESTINATION include/korvelgraphline
   COMPONENT ${KORVEL_KIT} EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE

@@ -43,7 +43,9 @@ inline std::string ScratchPath(const char* suffix) {
 inline void WriteInput(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::remove(path.c_str());
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+  // An empty input may come without a buffer at all.
+  if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) ||
+      std::fclose(file) != 0) {
     std::abort();  // the machine, not the code under test
   }
 }

@@ -91,12 +91,12 @@ expect_error "info of a text file" "$program" info "$work/text.bmp"
 expect_error "info without a file" "$program" info
 expect_error "convert a missing file" "$program" convert "$work/none.bmp" "$work/x.bmp"
 expect_error "convert a text file" "$program" convert "$work/text.bmp" "$work/x.bmp"
-grep -q "not a BMP file" "$work/err" || fail "a text file is reported as not a BMP file"
+grep -q "not a BMP or PNG file" "$work/err" || fail "a text file is reported as not an image: $(cat "$work/err")"
 printf '\0\0 two zero bytes, then enough bytes to hold the two headers of a bitmap.' >"$work/zeros.bmp"
 expect_error "info of a file that begins with zero bytes" "$program" info "$work/zeros.bmp"
 grep -q "not a BMP file" "$work/err" || fail "info: zero bytes: $(cat "$work/err")"
 expect_error "convert a file that begins with zero bytes" "$program" convert "$work/zeros.bmp" "$work/x.bmp"
-grep -q "not a BMP file" "$work/err" || fail "convert: zero bytes: $(cat "$work/err")"
+grep -q "not a BMP or PNG file" "$work/err" || fail "convert: zero bytes: $(cat "$work/err")"
 printf 'BM and the rest of the headers is nonsense, but long enough for them......' >"$work/bm.bmp"
 expect_error "convert a file the reader refuses" "$program" convert "$work/bm.bmp" "$work/x.bmp"
 grep -q "rejected" "$work/err" || fail "a refused file is reported as rejected"
@@ -112,6 +112,24 @@ expect_error "three files" "$program" convert "$work/chart.bmp" "$work/x.bmp" "$
 expect_error "output into a missing directory" "$program" convert "$work/chart.bmp" "$work/no/x.bmp"
 grep -q "no/x.bmp" "$work/err" || fail "the error names the output"
 expect_error "output onto a full disk" "$program" convert "$work/chart.bmp" /dev/full
+
+# PNG, where the program has it: written by name or by --format, read back
+# to the same pixels, and refused with the reason where the reader cannot
+# take a file exactly.
+if "$program" convert "$work/chart.bmp" "$work/probe.png" 2>/dev/null; then
+  [ "$(head -c 4 "$work/probe.png" | od -An -c | tr -d ' ')" = '211PNG' ] || fail "OUT.png is not a PNG file"
+  expect_status 0 "convert a PNG back to BMP" "$program" convert "$work/probe.png" "$work/from-png.bmp" --depth 24
+  cmp -s "$work/from-png.bmp" "$work/chart.bmp" || fail "BMP to PNG and back changed the chart"
+  expect_status 0 "--format png under another name" "$program" convert "$work/chart.bmp" "$work/named.bmp" --format png
+  cmp -s "$work/named.bmp" "$work/probe.png" || fail "--format png: not the PNG file"
+  expect_status 0 "--format bmp under a .png name" "$program" convert "$work/probe.png" "$work/odd.png" --format bmp --depth 24
+  cmp -s "$work/odd.png" "$work/chart.bmp" || fail "--format bmp: not the BMP file"
+  expect_error "a 16-bit PNG" "$program" convert "$data/../../fuzz/seeds-png/hand-16bit-1x1.png" "$work/x.bmp"
+  grep -q "rejected: 16-bit" "$work/err" || fail "a 16-bit PNG: $(cat "$work/err")"
+  expect_error "an unknown format" "$program" convert "$work/chart.bmp" "$work/x.bmp" --format gif
+else
+  echo "korvelgraph has no PNG: the PNG cases are skipped"
+fi
 
 # Conversion in place: the input is replaced by its conversion, and a
 # conversion that cannot be written whole leaves the input as it was.
@@ -135,7 +153,7 @@ expect_error "output into a read-only directory" "${as_user[@]}" "$program" conv
 grep -q "closed/x.bmp: cannot write: Permission denied" "$work/err" || fail "read-only directory: $(cat "$work/err")"
 
 expect_status 0 "--help" "$program" --help
-grep -q "korvelgraph convert IN.bmp OUT.bmp \[--depth N\] \[--gray\] \[--rescale MODE SIZE\]" "$work/out" || fail "--help lists convert"
+grep -q "korvelgraph convert IN OUT \[--format bmp|png\] \[--depth N\] \[--gray\] \[--rescale MODE SIZE\]" "$work/out" || fail "--help lists convert"
 grep -q "korvelgraph info FILE.bmp" "$work/out" || fail "--help lists info"
 
 [ "$failures" -eq 0 ] && echo "korvelgraph info/convert: all checks passed"

@@ -47,6 +47,39 @@ TEST_F(SharedLibraryTest, ChartFunctionsAreExportedUndecorated) {
   }
 }
 
+TEST_F(SharedLibraryTest, CheckedChartInterfaceIsExported) {
+  for (const char* name :
+       {"korvel_chart_create", "korvel_chart_destroy", "korvel_chart_draw_file",
+        "korvel_chart_draw_stream", "korvel_chart_draw_text", "korvel_chart_draw_floats",
+        "korvel_chart_save", "korvel_chart_encode", "korvel_chart_copy_pixels", "korvel_free",
+        "korvel_chart_status", "korvel_status_text",
+        // korvel::Chart::Draw and korvel::ChartValues::FromText
+        "_ZN6korvel5Chart4DrawENS_9ChartKindERKNS_11ChartValuesE",
+        "_ZN6korvel11ChartValues8FromTextEPKcm"}) {
+    EXPECT_NE(dlsym(handle_, name), nullptr) << name;
+  }
+  // Through the exported C names: a chart drawn from text, encoded.
+  using Create = void* (*)();
+  using DrawText = int (*)(void*, int, const char*, std::size_t, void*);
+  using Encode = int (*)(void*, int, unsigned char**, std::size_t*, void*);
+  using Release = void (*)(void*);
+  auto create = reinterpret_cast<Create>(dlsym(handle_, "korvel_chart_create"));
+  auto drawText = reinterpret_cast<DrawText>(dlsym(handle_, "korvel_chart_draw_text"));
+  auto encode = reinterpret_cast<Encode>(dlsym(handle_, "korvel_chart_encode"));
+  auto destroy = reinterpret_cast<Release>(dlsym(handle_, "korvel_chart_destroy"));
+  auto release = reinterpret_cast<Release>(dlsym(handle_, "korvel_free"));
+  ASSERT_TRUE(create && drawText && encode && destroy && release);
+  void* chart = create();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(drawText(chart, 0, "1\n2\n", 4, nullptr), 0);
+  unsigned char* bytes = nullptr;
+  std::size_t length = 0;
+  EXPECT_EQ(encode(chart, 0, &bytes, &length, nullptr), 0);
+  EXPECT_EQ(length, 1440054u);
+  release(bytes);
+  destroy(chart);
+}
+
 TEST_F(SharedLibraryTest, VersionQueryIsExportedAndMatchesTheHeaders) {
   auto version = reinterpret_cast<VersionFunction>(dlsym(handle_, "korvel_version"));
   auto text = reinterpret_cast<VersionStringFunction>(dlsym(handle_, "korvel_version_string"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -156,18 +157,38 @@ std::vector<std::uint32_t> ReadWithFgets(const std::string& path) {
   return bits;
 }
 
-std::vector<std::uint32_t> EntryBits(const std::string& path) {
-  ValueSeries series;
-  ReadValueFile(path.c_str(), series);
+std::vector<std::uint32_t> Bits(const ValueSeries& series) {
   std::vector<std::uint32_t> bits(series.count);
   std::memcpy(bits.data(), series.entries, sizeof(float) * series.count);
   return bits;
+}
+
+std::vector<std::uint32_t> EntryBits(const std::string& path) {
+  ValueSeries series;
+  ReadValueFile(path.c_str(), series);
+  return Bits(series);
+}
+
+// The same reading from an open stream, through its own buffer.
+std::vector<std::uint32_t> StreamEntryBits(const std::string& path) {
+  ValueSeries series;
+  std::FILE* stream = std::fopen(path.c_str(), "r");
+  EXPECT_EQ(ReadValueStream(stream, series).result, ReadOutcome::kRead);
+  std::fclose(stream);
+  return Bits(series);
+}
+
+std::vector<std::uint32_t> TextEntryBits(const std::string& contents) {
+  ValueSeries series;
+  EXPECT_EQ(ReadValueText(contents.data(), contents.size(), series).result, ReadOutcome::kRead);
+  return Bits(series);
 }
 
 // Files of random lines (empty ones, ones longer than a read, zero bytes,
 // carriage returns), files whose first zero byte comes in or just before
 // their second chunk, and files whose size puts a line break, or the end, exactly at the
 // edge of the reader's 16 KiB chunks; all of them end before the 800th entry.
+// Read as a file, as an open stream and as text in memory.
 TEST(ReadValueFileTest, ReadsWhatOneFgetsPerLineReads) {
   std::vector<std::string> files;
   std::mt19937 random(11);
@@ -213,6 +234,8 @@ TEST(ReadValueFileTest, ReadsWhatOneFgetsPerLineReads) {
     const std::vector<std::uint32_t> expected = ReadWithFgets(path);
     ASSERT_LT(expected.size(), static_cast<std::size_t>(kSeriesCapacity)) << "file " << i;
     ASSERT_EQ(EntryBits(path), expected) << "file " << i << ", " << files[i].size() << " bytes";
+    ASSERT_EQ(StreamEntryBits(path), expected) << "stream of file " << i;
+    ASSERT_EQ(TextEntryBits(files[i]), expected) << "text of file " << i;
   }
 }
 
@@ -227,16 +250,42 @@ TEST(ReadValueFileTest, StopsAt800Entries) {
 
 TEST(ReadValueFileTest, MissingNullOrUnreadableFilesGiveNoEntries) {
   testing::ScratchDir dir;
+  struct Case {
+    const char* path;
+    ReadOutcome::Result result;
+    int error;
+  };
+  const std::string missing = dir.Path("missing.txt");
+  const std::string directory = dir.Path("");  // opens, but cannot be read
+  const Case cases[] = {
+      {nullptr, ReadOutcome::kNotOpened, EINVAL},
+      {missing.c_str(), ReadOutcome::kNotOpened, ENOENT},
+      {directory.c_str(), ReadOutcome::kReadFailed, EISDIR},
+  };
+  for (const Case& c : cases) {
+    ValueSeries series;
+    series.count = 5;
+    const ReadOutcome outcome = ReadValueFile(c.path, series);
+    EXPECT_EQ(series.count, 0);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
+// A stream that cannot be read gives no entries and says why.
+TEST(ReadValueFileTest, StreamThatFailsGivesNoEntries) {
+  testing::ScratchDir dir;
+  std::FILE* writeOnly = std::fopen(dir.Path("values.txt").c_str(), "w");
   ValueSeries series;
-  series.count = 5;
-  ReadValueFile(nullptr, series);
+  ReadOutcome outcome = ReadValueStream(writeOnly, series);
+  EXPECT_EQ(outcome.result, ReadOutcome::kReadFailed);
+  EXPECT_EQ(outcome.error, EBADF);
   EXPECT_EQ(series.count, 0);
-  series.count = 5;
-  ReadValueFile(dir.Path("missing.txt").c_str(), series);
-  EXPECT_EQ(series.count, 0);
-  series.count = 5;
-  ReadValueFile(dir.Path("").c_str(), series);  // a directory opens but cannot be read
-  EXPECT_EQ(series.count, 0);
+  // Its error indicator is now set: such a stream is not read again.
+  outcome = ReadValueStream(writeOnly, series);
+  EXPECT_EQ(outcome.result, ReadOutcome::kReadFailed);
+  EXPECT_EQ(outcome.error, EIO);
+  std::fclose(writeOnly);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ int RunLine(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 int RunConvert(int argc, char** argv);
 
+// True when name ends in ".png", in any case: the program writes PNG there.
+bool NamesPngFile(const char* name);
+
 // Prints "korvelgraph: message" to stderr and returns the failure code 1.
 int Fail(const char* format, ...);
 

@@ -8,47 +8,72 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
 #include "korvelgraphline/bmp_probe.h"
+#include "korvelgraphline/config.h"
 #include "korvelgraphline/palette.h"
 #include "korvelgraphline/raster_image.h"
 #include "korvelgraphline/rescale.h"
+#if KORVEL_HAS_PNG
+#include "korvelgraphline/png.h"
+#endif
 
 namespace korvelgraph {
 namespace {
 
 constexpr long long kHeaderBytes = 54;
 
-// Fails unless path names a readable regular file that begins with "BM"
-// and holds at least the two headers; the probes themselves cannot tell a
+enum class FileKind { kBmp, kPng };
+
+// Fails unless path names a readable regular file that begins like a BMP
+// file and holds at least its two headers or, where pngAllowed, begins
+// like a PNG file; kind says which. The probes themselves cannot tell a
 // file that cannot be read from one that begins with two zero bytes.
-int CheckBitmapFile(const char* path) {
+int CheckImageFile(const char* path, bool pngAllowed, FileKind& kind) {
+  const char* expected = pngAllowed ? "not a BMP or PNG file" : "not a BMP file";
   struct stat info;
   if (stat(path, &info) != 0) return Fail("%s: cannot read: %s", path, std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return Fail("%s: is a directory", path);
   if (!S_ISREG(info.st_mode)) return Fail("%s: not a regular file", path);
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return Fail("%s: cannot read: %s", path, std::strerror(errno));
-  unsigned char start[2] = {0, 0};
+  unsigned char start[8] = {};
   const std::size_t got = std::fread(start, 1, sizeof start, file);
   const int error = std::ferror(file) ? errno : 0;
   std::fclose(file);
   if (error != 0) return Fail("%s: cannot read: %s", path, std::strerror(error));
-  if (got < sizeof start || start[0] != 'B' || start[1] != 'M') {
-    return Fail("%s: not a BMP file (it does not begin with \"BM\")", path);
+  static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (pngAllowed && got == sizeof start && std::memcmp(start, kPngSignature, 8) == 0) {
+    kind = FileKind::kPng;
+    return 0;
+  }
+  if (got < 2 || start[0] != 'B' || start[1] != 'M') {
+    return Fail("%s: %s (it does not begin like one)", path, expected);
   }
   if (info.st_size < kHeaderBytes) {
     return Fail("%s: not a BMP file: %lld bytes, shorter than the headers", path,
                 static_cast<long long>(info.st_size));
   }
+  kind = FileKind::kBmp;
   return 0;
 }
+
+// The PNG status and, for a failed file operation, the system's reason.
+#if KORVEL_HAS_PNG
+std::string PngProblem(const korvel::PngResult& result) {
+  std::string text = korvel::PngStatusText(result.status);
+  if (result.errorNumber != 0) text += std::string(": ") + std::strerror(result.errorNumber);
+  return text;
+}
+#endif
 
 // The settings of one convert, filled from the command line.
 struct ConvertOptions {
   const char* input = nullptr;
   const char* output = nullptr;
+  const char* format = nullptr;  // "bmp", "png"; null: by the output's name
   int depth = 0;  // 0: keep the depth of the input
   bool gray = false;
   char rescaleMode = 0;  // 0: keep the size
@@ -63,6 +88,47 @@ struct ConvertOption {
   int (*parse)(char** values, ConvertOptions& options);
 };
 
+#if KORVEL_HAS_PNG
+constexpr bool kHasPng = true;
+#else
+constexpr bool kHasPng = false;
+#endif
+
+// Loads path, a file of the kind its first bytes said, into image.
+int LoadImage(const char* path, FileKind kind, korvel::RasterImage& image) {
+#if KORVEL_HAS_PNG
+  if (kind == FileKind::kPng) {
+    const korvel::PngResult loaded = korvel::LoadPng(path, image);
+    if (!loaded.Ok()) return Fail("%s: rejected: %s", path, PngProblem(loaded).c_str());
+    return 0;
+  }
+#endif
+  (void)kind;
+  if (!image.LoadBmp(path)) {
+    return Fail("%s: rejected: not a BMP file of 1, 4, 8, 16, 24 or 32 bits that this "
+                "program reads (uncompressed, rows bottom-up)",
+                path);
+  }
+  return 0;
+}
+
+// Writes image to path as PNG or BMP, replacing the file whole.
+int SaveImage(korvel::RasterImage& image, const char* path, bool png) {
+#if KORVEL_HAS_PNG
+  if (png) {
+    const korvel::PngResult saved = korvel::SavePng(image, path);
+    if (!saved.Ok()) return Fail("%s: cannot write: %s", path, PngProblem(saved).c_str());
+    return 0;
+  }
+#endif
+  (void)png;
+  errno = 0;
+  if (!image.SaveBmp(path)) {
+    return Fail("%s: cannot write: %s", path, errno != 0 ? std::strerror(errno) : "write failed");
+  }
+  return 0;
+}
+
 int ParseDepth(char** values, ConvertOptions& options) {
   char* end = nullptr;
   const long depth = std::strtol(values[0], &end, 10);
@@ -71,6 +137,14 @@ int ParseDepth(char** values, ConvertOptions& options) {
                       depth == 32);
   if (!known) return Fail("unknown depth '%s' (use 1, 4, 8, 16, 24 or 32)", values[0]);
   options.depth = static_cast<int>(depth);
+  return 0;
+}
+
+int ParseFormat(char** values, ConvertOptions& options) {
+  if (std::strcmp(values[0], "bmp") != 0 && std::strcmp(values[0], "png") != 0) {
+    return Fail("unknown format '%s' (use bmp or png)", values[0]);
+  }
+  options.format = values[0];
   return 0;
 }
 
@@ -98,6 +172,7 @@ int ParseRescale(char** values, ConvertOptions& options) {
 
 const ConvertOption kConvertOptions[] = {
     {"--depth", 1, ParseDepth},
+    {"--format", 1, ParseFormat},
     {"--gray", 0, ParseGray},
     {"--rescale", 2, ParseRescale},
 };
@@ -120,7 +195,7 @@ int ParseConvert(int argc, char** argv, ConvertOptions& options) {
     i += option->values;
   }
   if (files != 2) {
-    return Fail("usage: korvelgraph convert IN.bmp OUT.bmp [--depth N] [--gray] "
+    return Fail("usage: korvelgraph convert IN OUT [--format bmp|png] [--depth N] [--gray] "
                 "[--rescale MODE SIZE]");
   }
   return 0;
@@ -131,7 +206,8 @@ int ParseConvert(int argc, char** argv, ConvertOptions& options) {
 int RunInfo(int argc, char** argv) {
   if (argc != 1) return Fail("usage: korvelgraph info FILE.bmp");
   const char* path = argv[0];
-  if (CheckBitmapFile(path) != 0) return 1;
+  FileKind kind;
+  if (CheckImageFile(path, false, kind) != 0) return 1;
   const korvel::BitmapFileHeader file = korvel::ReadFileHeader(path);
   const korvel::BitmapInfoHeader info = korvel::ReadInfoHeader(path);
   std::printf("bfType: 0x%04X\n", static_cast<unsigned>(file.bfType));
@@ -150,13 +226,16 @@ int RunInfo(int argc, char** argv) {
 int RunConvert(int argc, char** argv) {
   ConvertOptions options;
   if (ParseConvert(argc, argv, options) != 0) return 1;
-  if (CheckBitmapFile(options.input) != 0) return 1;
-  korvel::RasterImage image;
-  if (!image.LoadBmp(options.input)) {
-    return Fail("%s: rejected: not a BMP file of 1, 4, 8, 16, 24 or 32 bits that this "
-                "program reads (uncompressed, rows bottom-up)",
-                options.input);
+  const bool pngOut = options.format != nullptr ? std::strcmp(options.format, "png") == 0
+                                                : NamesPngFile(options.output);
+  FileKind kind;
+  if (CheckImageFile(options.input, kHasPng, kind) != 0) return 1;
+  if (pngOut && !kHasPng) {
+    return Fail("%s: this build of korvelgraph writes BMP only (use --format bmp)",
+                options.output);
   }
+  korvel::RasterImage image;
+  if (LoadImage(options.input, kind, image) != 0) return 1;
   // The rescale comes first: its result is 24-bit, and --depth then sets
   // the depth that is written.
   if (options.rescaleMode != 0 &&
@@ -171,12 +250,7 @@ int RunConvert(int argc, char** argv) {
     return Fail("--gray needs a colour table: use it with --depth 1, 4 or 8 (the image has %d bits)",
                 image.BitDepth());
   }
-  errno = 0;
-  if (!image.SaveBmp(options.output)) {
-    return Fail("%s: cannot write: %s", options.output,
-                errno != 0 ? std::strerror(errno) : "write failed");
-  }
-  return 0;
+  return SaveImage(image, options.output, pngOut);
 }
 
 }  // namespace korvelgraph

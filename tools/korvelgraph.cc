@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
 // korvelgraph: the command-line face of the library.
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +17,12 @@ const Command kCommands[] = {
     {"bar", "VALUES.txt OUT.bmp", "draw a bar chart of the values as a 24-bit BMP", RunBar},
     {"line", "VALUES.txt OUT.bmp", "draw a line chart of the values as a 24-bit BMP", RunLine},
     {"info", "FILE.bmp", "print the header fields of a BMP file", RunInfo},
-    {"convert", "IN.bmp OUT.bmp [--depth N] [--gray] [--rescale MODE SIZE]",
-     "load a BMP file and save it again: rescaled (MODE P: SIZE percent; W, H:\n"
-     "      SIZE pixels wide or high; F: longer side SIZE pixels; the result is\n"
-     "      24-bit), at N bits per pixel (1, 4, 8, 16, 24 or 32), with a gray\n"
-     "      colour table (--gray, at 1, 4 or 8 bits)",
+    {"convert", "IN OUT [--format bmp|png] [--depth N] [--gray] [--rescale MODE SIZE]",
+     "load a BMP or PNG file and save it again (as PNG when OUT ends in .png):\n"
+     "      rescaled (MODE P: SIZE percent; W, H: SIZE pixels wide or high; F:\n"
+     "      longer side SIZE pixels; the result is 24-bit), at N bits per pixel\n"
+     "      (1, 4, 8, 16, 24 or 32), with a gray colour table (--gray, at 1, 4\n"
+     "      or 8 bits)",
      RunConvert},
 };
 
@@ -50,6 +53,11 @@ void PrintVersion() {
 }
 
 }  // namespace
+
+bool NamesPngFile(const char* name) {
+  const std::size_t length = std::strlen(name);
+  return length >= 4 && strcasecmp(name + length - 4, ".png") == 0;
+}
 
 int Fail(const char* format, ...) {
   std::fputs("korvelgraph: ", stderr);

@@ -5,9 +5,10 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build/fuzz, PNG support included, and runs
 # each for 60 seconds from its seed corpus: fuzz/seeds for the BMP targets,
-# fuzz/seeds-png for the PNG reader. A crash, a leak, a sanitizer report, a
-# broken invariant, a timeout or running out of memory fails the stage; the
-# input that did it is kept in build/fuzz/artifacts.
+# fuzz/seeds-png for the PNG reader, fuzz/value-seeds for value text. A
+# crash, a leak, a sanitizer report, a broken invariant, a timeout or running
+# out of memory fails the stage; the input that did it is kept in
+# build/fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${KORVEL_FUZZ_SECONDS:-60}
@@ -19,7 +20,8 @@ artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for entry in decode_bmp_fuzzer:seeds probe_fuzzer:seeds load_png_fuzzer:seeds-png; do
+for entry in decode_bmp_fuzzer:seeds probe_fuzzer:seeds load_png_fuzzer:seeds-png \
+    value_text_fuzzer:value-seeds; do
   target=${entry%%:*}
   seeds=fuzz/${entry#*:}
   mkdir -p "$work/$target"

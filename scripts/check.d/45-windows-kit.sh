@@ -51,8 +51,9 @@ echo "--- contents"
 expected=$(
   printf '%s\n' LICENSE bin/KORVELGRAPHLINE.dll bin/KORVELGRAPHLINE.dll.debug \
     lib/KORVELGRAPHLINE.def lib/KORVELGRAPHLINE.dll.a lib/libkorvelgraphline.a \
-    include/korvelgraphline/version.h
-  (cd include && printf 'include/%s\n' korvelgraphline/*.h)
+    include/korvelgraphline/version.h include/korvelgraphline/config.h
+  # Every public header but PNG's: the Windows build has no PNG support.
+  (cd include && printf 'include/%s\n' korvelgraphline/*.h | grep -v '/png\.h$')
 )
 actual=$(cd "$kit" && find . -type f | sed 's|^\./||')
 if [ "$(sort <<<"$expected")" != "$(sort <<<"$actual")" ]; then

@@ -3,14 +3,17 @@
 // An outside program using the library: checks that the library it runs
 // with reports the version of the headers it was compiled with, draws a bar
 // chart through the C entry point, loads it back with the C++ image API,
-// checks what it holds, and saves it again byte for byte (and, where the
-// library has PNG support, as PNG, loaded back to the same pixels). Prints
-// one line and exits 0 when all is well; otherwise names the first check
-// that failed and exits 1.
+// checks what it holds, saves it again byte for byte (and, where the
+// library has PNG support, as PNG, loaded back to the same pixels), and
+// draws it once more through the checked chart API. Prints one line and
+// exits 0 when all is well; otherwise names the first check that failed and
+// exits 1.
 //
 // Usage: consumer WORK_DIRECTORY
 #include <korvelgraphline/korvelgraphline.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +90,20 @@ int main(int argc, char** argv) {
     }
   }
 #endif
+
+  // The checked chart API: the same values from memory, the same bytes.
+  korvel::Chart checked;
+  const char text[] = "3\n-1\n4.5\n0\n";
+  korvel::ChartReport report =
+      checked.Draw(korvel::ChartKind::kBar, korvel::ChartValues::FromText(text, sizeof text - 1));
+  if (!report.Ok() || report.valuesPlotted != 4) return Fail("the checked chart was not drawn");
+  std::vector<std::uint8_t> encoded;
+  report = checked.Encode(encoded);
+  const std::vector<char> written = ReadAll("chart.bmp");
+  if (!report.Ok() || !std::equal(encoded.begin(), encoded.end(), written.begin(), written.end(),
+                                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+    return Fail("the checked chart differs from the GraphBar chart");
+  }
 
   std::printf("consumer: chart drawn, loaded and saved again with KorvelGraphLine\n");
   return 0;
