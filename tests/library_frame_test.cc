@@ -22,17 +22,36 @@ namespace korvel {
 namespace library {
 namespace {
 
-// Must run before any test below detaches the library: in a test program of
-// its own (as ctest runs each test) it sees the state the load left.
 #if defined(__ELF__)
+// The state the load left, taken before any test runs (tests below detach
+// the library), so that the check holds in any order of the tests.
+struct LoadedState {
+  ExtensionModuleRecord record;
+  bool haveLibrary = false;
+  LibraryObject library;
+};
+LoadedState loadedState;
+
+class LoadedStateSnapshot : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const ExtensionModuleRecord& record = LibraryExtensionModule();
+    loadedState.record = record;
+    loadedState.haveLibrary = record.libraries != nullptr;
+    if (loadedState.haveLibrary) loadedState.library = *record.libraries;
+  }
+};
+::testing::Environment* const loadedStateSnapshot =
+    ::testing::AddGlobalTestEnvironment(new LoadedStateSnapshot);
+
 TEST(LibraryLoadTest, FrameRanWhenTheModuleWasLoaded) {
-  const ExtensionModuleRecord& record = LibraryExtensionModule();
+  const ExtensionModuleRecord& record = loadedState.record;
   EXPECT_TRUE(record.initialized);
   EXPECT_FALSE(record.terminated);
   EXPECT_EQ(record.module, &__dso_handle);
-  ASSERT_NE(record.libraries, nullptr);
-  EXPECT_EQ(record.libraries->owner, &record);
-  EXPECT_EQ(record.libraries->next, nullptr);
+  ASSERT_TRUE(loadedState.haveLibrary);
+  EXPECT_EQ(loadedState.library.owner, &LibraryExtensionModule());
+  EXPECT_EQ(loadedState.library.next, nullptr);
 }
 #endif
 
