@@ -66,43 +66,29 @@ void BM_Chart(benchmark::State& state) {
   state.SetLabel(target == kNewFile ? "new file" : "existing file");
 }
 
-void BM_WriteFloor(benchmark::State& state) {
+// The floors: the bytes written with one fwrite into the target in place
+// (kReplace false), or into a new file beside it renamed over it.
+template <bool kReplace>
+void BM_Floor(benchmark::State& state) {
   const Target target = static_cast<Target>(state.range(0));
   const std::vector<unsigned char> bytes(kChartBytes, 0xFF);
-  const std::string out = OutputName("floor");
+  const std::string out = OutputName(kReplace ? "replace" : "floor");
+  const std::string written = kReplace ? "." + out + ".new" : out;
   for (auto _ : state) {
     state.PauseTiming();
     PrepareTarget(out, target);
     state.ResumeTiming();
-    std::FILE* file = std::fopen(out.c_str(), "wb");
+    std::FILE* file = std::fopen(written.c_str(), "wb");
     benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
+    if (kReplace) std::rename(written.c_str(), out.c_str());
   }
   std::remove(out.c_str());
   state.SetLabel(target == kNewFile ? "new file" : "existing file");
 }
 
-// The bytes into a new file beside the target, renamed over it.
-void BM_ReplaceFloor(benchmark::State& state) {
-  const Target target = static_cast<Target>(state.range(0));
-  const std::vector<unsigned char> bytes(kChartBytes, 0xFF);
-  const std::string out = OutputName("replace");
-  const std::string temporary = "." + out + ".new";
-  for (auto _ : state) {
-    state.PauseTiming();
-    PrepareTarget(out, target);
-    state.ResumeTiming();
-    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-    benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-    std::rename(temporary.c_str(), out.c_str());
-  }
-  std::remove(out.c_str());
-  state.SetLabel(target == kNewFile ? "new file" : "existing file");
-}
-
-BENCHMARK(BM_WriteFloor)->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplaceFloor)->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor<false>)->Name("BM_WriteFloor")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor<true>)->Name("BM_ReplaceFloor")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chart<GraphBar>)->Name("BM_GraphBar")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chart<GraphLine>)->Name("BM_GraphLine")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
 

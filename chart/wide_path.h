@@ -15,8 +15,9 @@ namespace chart {
 class NarrowPath {
  public:
   // Windows: converts path to the system's ANSI code page, as the narrow
-  // file functions expect it; a failed conversion gives the empty name. A
-  // character the code page lacks becomes its best-fit stand-in or '?'.
+  // file functions expect it. A path the code page cannot spell exactly (a
+  // character it lacks would become a look-alike or '?', naming another
+  // file) or a failed conversion gives the empty name.
   // Elsewhere: converts path to UTF-8, whatever the locale. wchar_t holds
   // UTF-32 or, where it is 16 bits wide, UTF-16. A string that is not valid
   // Unicode (an unpaired surrogate, a value above 0x10FFFF) gives the empty

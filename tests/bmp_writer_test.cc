@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/bmp_layout.h"
+#include "image/pixel_tiles.h"
 #include "image/truecolour_kernels.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
@@ -142,16 +143,21 @@ TEST(BmpWriterTest, ResolutionIsWrittenAndAnUnsetFieldAs3780) {
 }
 
 // SaveBmp assembles rows straight from the column store, small files whole
-// and large ones (over 4 MiB) in blocks of up to 128 rows, and EncodeBmp
-// encodes the whole file at once; each must give exactly the bytes of the
-// one-row-at-a-time encoders, padding zero, for odd widths and heights
-// around the tile height (128 rows) and a file large enough for blocks.
+// and large ones (over 4 MiB) in blocks of up to 128 rows (fewer when rows
+// are long: a block holds at most 2 MiB), and EncodeBmp encodes into memory
+// in the same blocks; each must give exactly the bytes of the
+// one-row-at-a-time encoders, padding zero, for odd widths and for heights
+// around the tile height and around a whole number of blocks.
 TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
   ScratchDir dir;
   std::uint32_t seed = 1;
   for (int depth : {16, 24, 32}) {
+    // Rows of 7000 pixels make files over 4 MiB at three blocks and more.
+    constexpr int kWide = 7000;
+    const int block = tiles::BlockRows(bmp::RowBytes(kWide, depth), 1 << 20);
     for (auto [width, height] :
-         {std::pair{1, 1}, {3, 127}, {5, 128}, {7, 129}, {2, 130}, {31, 200}, {1031, 2113}}) {
+         {std::pair{1, 1}, {3, 127}, {5, 128}, {7, 129}, {2, 130}, {31, 200}, {1031, 2113},
+          {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "@" +
                    std::to_string(depth));
       RasterImage image;

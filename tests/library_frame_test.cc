@@ -22,36 +22,17 @@ namespace korvel {
 namespace library {
 namespace {
 
+// Must run before any test below detaches the library: in a test program of
+// its own (as ctest runs each test) it sees the state the load left.
 #if defined(__ELF__)
-// The state the load left, taken before any test runs (tests below detach
-// the library), so that the check holds in any order of the tests.
-struct LoadedState {
-  ExtensionModuleRecord record;
-  bool haveLibrary = false;
-  LibraryObject library;
-};
-LoadedState loadedState;
-
-class LoadedStateSnapshot : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const ExtensionModuleRecord& record = LibraryExtensionModule();
-    loadedState.record = record;
-    loadedState.haveLibrary = record.libraries != nullptr;
-    if (loadedState.haveLibrary) loadedState.library = *record.libraries;
-  }
-};
-::testing::Environment* const loadedStateSnapshot =
-    ::testing::AddGlobalTestEnvironment(new LoadedStateSnapshot);
-
 TEST(LibraryLoadTest, FrameRanWhenTheModuleWasLoaded) {
-  const ExtensionModuleRecord& record = loadedState.record;
+  const ExtensionModuleRecord& record = LibraryExtensionModule();
   EXPECT_TRUE(record.initialized);
   EXPECT_FALSE(record.terminated);
   EXPECT_EQ(record.module, &__dso_handle);
-  ASSERT_TRUE(loadedState.haveLibrary);
-  EXPECT_EQ(loadedState.library.owner, &LibraryExtensionModule());
-  EXPECT_EQ(loadedState.library.next, nullptr);
+  ASSERT_NE(record.libraries, nullptr);
+  EXPECT_EQ(record.libraries->owner, &record);
+  EXPECT_EQ(record.libraries->next, nullptr);
 }
 #endif
 
@@ -176,7 +157,16 @@ class LibraryFrameTest : public ::testing::Test {
   void SetUp() override { StartFresh(); }
   void TearDown() override {
     StartFresh();
-    LibraryStartup(module_, kProcessAttach, nullptr);
+    LibraryStartup(LoadedModule(), kProcessAttach, nullptr);
+  }
+  // The module the load attached, which the state left behind must name,
+  // so that a test of what the load did may run after this one.
+  ModuleHandle LoadedModule() {
+#if defined(__ELF__)
+    return &__dso_handle;
+#else
+    return module_;
+#endif
   }
   // Detaches (releasing any library object), then clears the record, the
   // module state and the runtime's counts and faults.

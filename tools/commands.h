@@ -25,6 +25,9 @@ bool NamesPngFile(const char* name);
 // Prints "korvelgraph: message" to stderr and returns the failure code 1.
 int Fail(const char* format, ...);
 
+// Prints "korvelgraph: warning: message" to stderr.
+void Warn(const char* format, ...);
+
 }  // namespace korvelgraph
 
 #endif  // KORVELGRAPHLINE_TOOLS_COMMANDS_H_

@@ -14,8 +14,16 @@ namespace korvelgraph {
 namespace {
 
 const Command kCommands[] = {
-    {"bar", "VALUES.txt OUT.bmp", "draw a bar chart of the values as a 24-bit BMP", RunBar},
-    {"line", "VALUES.txt OUT.bmp", "draw a line chart of the values as a 24-bit BMP", RunLine},
+    {"bar", "[--force] [--strict] [--report] [--format bmp|png] VALUES OUT",
+     "draw a bar chart of the values (a file, or - for standard input) into OUT\n"
+     "      (a file, or - for standard output); PNG when OUT ends in .png", RunBar},
+    {"line", "[--force] [--strict] [--report] [--format bmp|png] VALUES OUT",
+     "draw a line chart of the values, as bar draws a bar chart", RunLine},
+    {"bar", "[--force] [--report] [--format bmp|png] [--jobs N] --out-dir DIR FILE...",
+     "draw each FILE into DIR/NAME.bmp (or .png), on N threads (default: one\n"
+     "      per core); goes on past a failed file and names every failure", RunBar},
+    {"line", "[--force] [--report] [--format bmp|png] [--jobs N] --out-dir DIR FILE...",
+     "the same for line charts", RunLine},
     {"info", "FILE.bmp", "print the header fields of a BMP file", RunInfo},
     {"convert", "IN OUT [--format bmp|png] [--depth N] [--gray] [--rescale MODE SIZE]",
      "load a BMP or PNG file and save it again (as PNG when OUT ends in .png):\n"
@@ -36,10 +44,27 @@ void PrintHelp(std::FILE* out) {
                  command.summary);
   }
   std::fprintf(out,
-               "\nVALUES.txt holds one decimal number per line; the lines that end in a\n"
-               "line break are plotted, at most 799. A chart is 800 x 600 pixels,\n"
-               "1,440,054 bytes. A missing value file gives a chart with its axes only.\n"
-               "Exit status: 0 on success, 1 on failure (message on stderr).\n");
+               "\nChart options:\n"
+               "  --force     replace an OUT that is not a BMP or PNG file\n"
+               "  --strict    a value file that cannot be read is an error (otherwise a\n"
+               "              warning, and the chart shows its axes only)\n"
+               "  --report    print lines read, values plotted, maximum and bytes written\n"
+               "  --format    bmp or png, whatever OUT is called\n"
+               "\nVALUES holds one decimal number per line; the lines that end in a line\n"
+               "break are plotted, at most 799. A chart is 800 x 600 pixels; as BMP,\n"
+               "1,440,054 bytes. OUT is replaced whole or not at all; it is never the\n"
+               "value file itself. Exit status: 0 on success, 1 on failure (message on\n"
+               "stderr).\n");
+}
+
+}  // namespace
+
+namespace {
+
+void PrintLine(const char* prefix, const char* format, va_list arguments) {
+  std::fputs(prefix, stderr);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
 }
 
 // The program's version; a library of another version, which the program
@@ -60,13 +85,18 @@ bool NamesPngFile(const char* name) {
 }
 
 int Fail(const char* format, ...) {
-  std::fputs("korvelgraph: ", stderr);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  PrintLine("korvelgraph: ", format, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
   return 1;
+}
+
+void Warn(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  PrintLine("korvelgraph: warning: ", format, arguments);
+  va_end(arguments);
 }
 
 }  // namespace korvelgraph
