@@ -8,6 +8,10 @@
 //               fwrite of as many bytes as the floor.
 //   Load24/*    LoadBmp of those files into a new image, and stbi_load of
 //               the same files.
+//   Encode24/*  24-bit EncodeBmp of the photo into a caller's buffer, beside
+//               one memcpy of as many bytes into the same buffer (the floor).
+//   Decode24/*  DecodeBmp of the photo's file held in memory into a new
+//               image, and stbi_load_from_memory of the same bytes.
 //   Save8/*     8-bit SaveBmp of a chart-like image (a few flat colours) beside
 //               its own 24-bit save, and of a photo-like image (gradients and
 //               noise, hundreds of thousands of colours) beside the plain
@@ -36,12 +40,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/raster_image.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -227,6 +233,53 @@ void BM_Load24_Stb(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileBytes(path));
 }
 
+void BM_Encode24_Memory(benchmark::State& state) {
+  const RasterImage& image = CachedImage(kPhoto, state.range(0), state.range(1));
+  std::vector<std::uint8_t> buffer(korvel::EncodedBmpSize(image));
+  for (auto _ : state) {
+    if (!korvel::EncodeBmp(image, buffer.data(), buffer.size())) state.SkipWithError("encode failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * buffer.size());
+}
+
+void BM_Encode24_MemcpyFloor(benchmark::State& state) {
+  const RasterImage& image = CachedImage(kPhoto, state.range(0), state.range(1));
+  std::vector<std::uint8_t> encoded;
+  if (!korvel::EncodeBmp(image, encoded)) std::abort();
+  std::vector<std::uint8_t> buffer(encoded.size());
+  for (auto _ : state) {
+    std::memcpy(buffer.data(), encoded.data(), encoded.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * buffer.size());
+}
+
+void BM_Decode24_Memory(benchmark::State& state) {
+  std::vector<std::uint8_t> encoded;
+  if (!korvel::EncodeBmp(CachedImage(kPhoto, state.range(0), state.range(1)), encoded)) std::abort();
+  for (auto _ : state) {
+    RasterImage image;
+    if (!korvel::DecodeBmp(encoded.data(), encoded.size(), image)) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(image.ReadPixel(1, 1));
+  }
+  state.SetBytesProcessed(state.iterations() * encoded.size());
+}
+
+void BM_Decode24_StbMemory(benchmark::State& state) {
+  std::vector<std::uint8_t> encoded;
+  if (!korvel::EncodeBmp(CachedImage(kPhoto, state.range(0), state.range(1)), encoded)) std::abort();
+  for (auto _ : state) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(encoded.data(), static_cast<int>(encoded.size()), &width,
+                                            &height, &channels, 3);
+    if (pixels == nullptr) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(pixels[3]);
+    stbi_image_free(pixels);
+  }
+  state.SetBytesProcessed(state.iterations() * encoded.size());
+}
+
 // A copy of a cached picture at the given depth (the table is the standard
 // one of that depth).
 std::unique_ptr<RasterImage> AtDepth(Picture picture, int width, int height, int depth) {
@@ -300,6 +353,10 @@ BENCHMARK(BM_Save24_Stb)->Apply(BigSizes);
 BENCHMARK(BM_Save24_FwriteFloor)->Apply(BigSizes);
 BENCHMARK(BM_Load24_Ours)->Apply(BigSizes);
 BENCHMARK(BM_Load24_Stb)->Apply(BigSizes);
+BENCHMARK(BM_Encode24_Memory)->Apply(BigSizes);
+BENCHMARK(BM_Encode24_MemcpyFloor)->Apply(BigSizes);
+BENCHMARK(BM_Decode24_Memory)->Apply(BigSizes);
+BENCHMARK(BM_Decode24_StbMemory)->Apply(BigSizes);
 BENCHMARK(BM_Save8_Ours)->Apply(IndexedSizes);
 BENCHMARK(BM_Save8_As24)->Apply(IndexedSizes);
 BENCHMARK(BM_Save8_PlainScan)->Apply(IndexedSizes);

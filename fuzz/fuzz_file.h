@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
-// Shared by the fuzz targets: the input bytes as a file on disk, since the
-// codecs under test read by path.
+// Shared by the fuzz targets: the invariant check, and the input bytes as a
+// file on disk for the targets whose entry point reads by path.
 #ifndef KORVELGRAPHLINE_FUZZ_FUZZ_FILE_H_
 #define KORVELGRAPHLINE_FUZZ_FUZZ_FILE_H_
 

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 //
-// The header probes on arbitrary bytes, checked field by field against the
-// bytes themselves: a field that lies wholly in the file has its
+// The header probes on arbitrary bytes in memory, checked field by field
+// against the bytes themselves: a field that lies wholly in the data has its
 // little-endian value, any other keeps its default.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "fuzz/fuzz_file.h"
-#include "korvelgraphline/bmp_probe.h"
+#include "korvelgraphline/bmp_codec.h"
 
 namespace {
 
@@ -27,17 +26,14 @@ std::uint32_t FieldOr(const std::uint8_t* data, std::size_t size, std::size_t of
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = korvel::fuzz::ScratchPath(".probe.bmp");
-  korvel::fuzz::WriteInput(path, data, size);
-
-  const korvel::BitmapFileHeader file = korvel::ReadFileHeader(path.c_str());
+  const korvel::BitmapFileHeader file = korvel::DecodeFileHeader(data, size);
   Require(file.bfType == FieldOr(data, size, 0, 2, 0x4D42), "bfType");
   Require(file.bfSize == FieldOr(data, size, 2, 4, 0), "bfSize");
   Require(file.bfReserved1 == FieldOr(data, size, 6, 2, 0), "bfReserved1");
   Require(file.bfReserved2 == FieldOr(data, size, 8, 2, 0), "bfReserved2");
   Require(file.bfOffBits == FieldOr(data, size, 10, 4, 0), "bfOffBits");
 
-  const korvel::BitmapInfoHeader info = korvel::ReadInfoHeader(path.c_str());
+  const korvel::BitmapInfoHeader info = korvel::DecodeInfoHeader(data, size);
   Require(info.biSize == FieldOr(data, size, 14, 4, 0), "biSize");
   Require(static_cast<std::uint32_t>(info.biWidth) == FieldOr(data, size, 18, 4, 0), "biWidth");
   Require(static_cast<std::uint32_t>(info.biHeight) == FieldOr(data, size, 22, 4, 0), "biHeight");
@@ -51,6 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "biYPelsPerMeter");
   Require(info.biClrUsed == FieldOr(data, size, 46, 4, 0), "biClrUsed");
   Require(info.biClrImportant == FieldOr(data, size, 50, 4, 0), "biClrImportant");
-  Require(korvel::ProbeColorDepth(path.c_str()) == info.biBitCount, "ProbeColorDepth");
   return 0;
 }

@@ -1,25 +1,30 @@
 // SPDX-License-Identifier: MIT
 //
-// LoadBmp, the row decoders and the guarded read.
+// The BMP decoder (DecodeBmp from memory, LoadBmp from a file), the row
+// decoders and the guarded stream read.
 //
-// The headers are validated before anything is allocated. Pixel rows are
-// then read in blocks of whole rows, one read per block, and each block is
-// spread into the column-major store tile by tile (pixel_tiles.h). The
-// result is the same as decoding the file one row after the other.
+// DecodeBmp validates the headers before anything is allocated, then
+// spreads the pixel rows into the column-major store straight from the
+// data, tile by tile (pixel_tiles.h). The result is the same as decoding
+// the file one row after the other. LoadBmp reads the headers, and when
+// they are accepted as much of the rest of the file as they describe, into
+// memory in one go, and decodes that.
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "image/bmp_field_reader.h"
 #include "image/bmp_layout.h"
+#include "image/byte_cursor.h"
 #include "image/pixel_tiles.h"
 #include "image/raster_image_access.h"
 #include "image/unique_file.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/bmp_reader.h"
 #include "korvelgraphline/raster_image.h"
@@ -32,8 +37,10 @@ constexpr ColorQuad kWhite = {255, 255, 255, 0};
 // Largest image a file may ask for: 2^28 pixels are 1 GiB in memory.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
-// Buffer of the stream, for the many small header and table reads.
-constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 16;
+// LoadBmp's first read of the rest of a file whose size it cannot tell (a
+// pipe), whatever its headers say; the buffer doubles from there while the
+// data lasts.
+constexpr std::size_t kFirstReadBytes = std::size_t{16} << 20;
 
 void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                   std::size_t rowBytes) {
@@ -44,15 +51,32 @@ void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int ro
               });
 }
 
+// 24-bit rows straight into the store, eight columns at a time, so that
+// every column segment is written in order and each file row is read 24
+// bytes at a go. Alpha stays as it was.
 void DecodeRows24(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                   std::size_t rowBytes) {
-  tiles::RowsToStore(image, in, yFirst, rows, rowBytes, image.Width(),
-              [](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const std::uint8_t* p = row + 3 * x;
-                pixel.blue = p[0];
-                pixel.green = p[1];
-                pixel.red = p[2];  // alpha stays as it was
-              });
+  constexpr int kColumns = 8;
+  auto decode = [](const std::uint8_t* p, ColorQuad& pixel) {
+    pixel.blue = p[0];
+    pixel.green = p[1];
+    pixel.red = p[2];
+  };
+  const int width = image.Width();
+  int x0 = 0;
+  for (; x0 + kColumns <= width; x0 += kColumns) {
+    ColorQuad* column[kColumns];
+    for (int j = 0; j < kColumns; ++j) column[j] = RasterImageAccess::Column(image, x0 + j) + yFirst;
+    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+    for (int r = 0; r < rows; ++r, p += rowBytes) {
+      for (int j = 0; j < kColumns; ++j) decode(p + 3 * j, column[j][-r]);
+    }
+  }
+  for (; x0 < width; ++x0) {
+    ColorQuad* column = RasterImageAccess::Column(image, x0) + yFirst;
+    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+    for (int r = 0; r < rows; ++r, p += rowBytes) decode(p, column[-r]);
+  }
 }
 
 // Indexed rows: every byte value maps to its table entry, or to white where
@@ -113,40 +137,59 @@ struct WordLayout {
   WordChannel blue{0x001F, 0};
 };
 
-// Skips count bytes, or up to the end of the data if fewer are left, without
-// allocating whatever a file claims.
-void SkipBytes(std::FILE* file, std::int64_t count) {
-  std::uint8_t scratch[4096];
-  while (count > 0 && !std::feof(file)) {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, sizeof scratch));
-    if (std::fread(scratch, 1, chunk, file) < chunk) return;
-    count -= static_cast<std::int64_t>(chunk);
+// Takes the pixel rows, bottom row first, from the cursor.
+// decode(in, yFirst, rows) gets the rows that are there whole, a block at a
+// time. Each block is first copied into a scratch block: copied in order,
+// the rows come into the cache at the memory's full speed, where the
+// tiles' short reads from rows far apart would each wait for the memory.
+// When the data ends first, ended(in, y, bytes) gets what there is of row y
+// (fewer bytes than a row, perhaps none).
+template <typename Decode, typename Ended>
+void TakeRows(bmp::ByteCursor& cursor, int height, std::size_t rowBytes, Decode decode,
+              Ended ended) {
+  const int whole = static_cast<int>(std::min<std::size_t>(height, cursor.Left() / rowBytes));
+  const int blockRows = tiles::BlockRows(rowBytes, height);
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[blockRows * rowBytes]);
+  for (int done = 0; done < whole; done += blockRows) {
+    const int rows = std::min(blockRows, whole - done);
+    const std::uint8_t* block = cursor.Here() + done * rowBytes;
+    if (scratch) {
+      std::memcpy(scratch.get(), block, rows * rowBytes);
+      block = scratch.get();
+    }
+    decode(block, height - 1 - done, rows);
+  }
+  cursor.Skip(static_cast<std::int64_t>(whole * rowBytes));
+  if (whole < height) {
+    ended(cursor.Here(), height - 1 - whole, cursor.Left());
   }
 }
 
-// Reads the pixel rows, bottom row first, in blocks of whole rows with one
-// read per block. decode(in, yFirst, rows) gets the rows that arrived whole.
-// When the data ends, ended(in, y, bytes) gets what arrived of row y (fewer
-// bytes than a row, perhaps none) and reading stops. False when the block
-// memory cannot be had.
-template <typename Decode, typename Ended>
-bool ReadRowBlocks(std::FILE* file, int height, std::size_t rowBytes, Decode decode,
-                   Ended ended) {
-  const int blockRows = tiles::BlockRows(rowBytes, height);
-  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[blockRows * rowBytes]);
-  if (!block) return false;
-  for (int y = height - 1; y >= 0; y -= blockRows) {
-    const int rows = std::min(blockRows, y + 1);
-    const std::size_t wanted = rows * rowBytes;
-    const std::size_t got = std::fread(block.get(), 1, wanted, file);
-    const int whole = static_cast<int>(got / rowBytes);
-    decode(block.get(), y, whole);
-    if (got < wanted) {
-      ended(block.get() + whole * rowBytes, y - whole, got - whole * rowBytes);
-      break;
-    }
+// The image becomes 1 x 1 at 1 bit, white; its resolution stays.
+bool Refuse(RasterImage& image) {
+  image.SetDimensions(1, 1);
+  image.ChangeBitDepth(1);
+  return false;
+}
+
+// A depth an image can have; plain rows at every depth, bit fields only at
+// 16 bits; sizes that fit the limits. A negative height (rows stored top-down) is refused too.
+bool HeadersAccepted(const BitmapInfoHeader& info) {
+  const std::uint32_t compression = info.biCompression;
+  const int depth = info.biBitCount;
+  if (!bmp::IsIndexedDepth(depth) && depth != 16 && depth != 24 && depth != 32) return false;
+  if (compression != bmp::kCompressionNone &&
+      !(compression == bmp::kCompressionBitfields && depth == 16)) {
+    return false;
   }
-  return true;
+  const std::int64_t width = info.biWidth;
+  const std::int64_t height = info.biHeight;
+  return width > 0 && height > 0 && width * height <= kMaxPixels && width * depth <= INT32_MAX;
+}
+
+// Signed distance from the end of the headers to the first pixel row.
+std::int64_t TableAndGapBytes(const BitmapFileHeader& header) {
+  return static_cast<std::int32_t>(header.bfOffBits - std::uint32_t{bmp::kHeaderBytes});
 }
 
 // One LoadBmp: the image, the stream and the headers it has read.
@@ -154,75 +197,51 @@ class BmpLoad {
  public:
   explicit BmpLoad(RasterImage& image) : image_(image) {}
 
-  bool Run(const char* path);
+  bool Run(const std::uint8_t* bytes, std::size_t length);
 
  private:
-  // The image becomes 1 x 1 at 1 bit, white; its resolution stays.
-  bool Refuse() {
-    image_.SetDimensions(1, 1);
-    image_.ChangeBitDepth(1);
-    return false;
-  }
-
-  bool HeadersAccepted() const;
-  // Signed distance from the end of the headers to the first pixel row.
-  std::int64_t TableAndGapBytes() const {
-    return static_cast<std::int32_t>(fileHeader_.bfOffBits - std::uint32_t{bmp::kHeaderBytes});
-  }
+  bool Refuse() { return korvel::Refuse(image_); }
+  std::int64_t TableAndGapBytes() const { return korvel::TableAndGapBytes(fileHeader_); }
   void ReadColourTable();
   WordLayout ReadWordLayout();
-  bool ReadRows();
-  bool ReadWordRows(const WordLayout& layout);
+  void ReadRows();
+  void ReadWordRows(const WordLayout& layout);
   void DecodeWords(const WordLayout& layout, const std::uint8_t* in, int yFirst, int rows,
                    std::size_t rowBytes, int columns);
   void RepeatWord(int x, int y);
 
   RasterImage& image_;
-  std::FILE* file_ = nullptr;
+  bmp::ByteCursor cursor_{nullptr, 0};
   BitmapFileHeader fileHeader_;
   BitmapInfoHeader info_;
 };
 
-bool BmpLoad::Run(const char* path) {
-  std::unique_ptr<char[]> streamBuffer(new (std::nothrow) char[kStreamBufferBytes]);
-  UniqueFile file = OpenFile(path, "rb");
-  if (!file) return Refuse();
-  file_ = file.get();
-  if (streamBuffer) std::setvbuf(file_, streamBuffer.get(), _IOFBF, kStreamBufferBytes);
+bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
+  cursor_ = bmp::ByteCursor(bytes, length);  // null bytes: no data
 
-  const bool fileHeaderWhole = bmp::ReadFields(file_, fileHeader_);
+  const bool fileHeaderWhole = bmp::ReadFields(cursor_, fileHeader_);
   // A signature that did not arrive keeps the default "BM"; the headers
   // missing after it refuse the file below.
   if (fileHeader_.bfType != bmp::kSignature) return false;  // not ours: untouched
-  const bool infoHeaderWhole = bmp::ReadFields(file_, info_);
+  const bool infoHeaderWhole = bmp::ReadFields(cursor_, info_);
   if (!fileHeaderWhole || !infoHeaderWhole) return Refuse();
 
   // The resolution is taken before the checks, so a refused file leaves it.
   RasterImageAccess::SetResolution(image_, info_.biXPelsPerMeter, info_.biYPelsPerMeter);
-  if (!HeadersAccepted() || !image_.ChangeBitDepth(info_.biBitCount) ||
+  if (!HeadersAccepted(info_) || !image_.ChangeBitDepth(info_.biBitCount) ||
       !image_.SetDimensions(info_.biWidth, info_.biHeight)) {
     return Refuse();
   }
 
   const int depth = image_.BitDepth();
   if (bmp::IsIndexedDepth(depth)) ReadColourTable();
-  if (depth == 16) return ReadWordRows(ReadWordLayout()) || Refuse();
-  SkipBytes(file_, TableAndGapBytes() - bmp::TableBytes(depth));
-  return ReadRows() || Refuse();
-}
-
-// Plain rows at every depth, bit fields only at 16 bits; sizes that fit
-// the limits. A negative height (rows stored top-down) is refused too.
-bool BmpLoad::HeadersAccepted() const {
-  const std::uint32_t compression = info_.biCompression;
-  const int depth = info_.biBitCount;
-  if (compression != bmp::kCompressionNone &&
-      !(compression == bmp::kCompressionBitfields && depth == 16)) {
-    return false;
+  if (depth == 16) {
+    ReadWordRows(ReadWordLayout());
+  } else {
+    cursor_.Skip(TableAndGapBytes() - bmp::TableBytes(depth));
+    ReadRows();
   }
-  const std::int64_t width = info_.biWidth;
-  const std::int64_t height = info_.biHeight;
-  return width > 0 && height > 0 && width * height <= kMaxPixels && width * depth <= INT32_MAX;
+  return true;
 }
 
 // Entries 0..k-1 come from the file, where k is the room bfOffBits leaves
@@ -233,7 +252,7 @@ void BmpLoad::ReadColourTable() {
   const int fromFile = static_cast<int>(std::clamp<std::int64_t>(TableAndGapBytes() / 4, 0, count));
   for (int i = 0; i < fromFile; ++i) {
     std::uint8_t entry[4];
-    if (ReadChecked(entry, 4, 1, file_)) {
+    if (cursor_.Take(entry, sizeof entry)) {
       image_.SetPaletteEntry(i, ColorQuad{entry[0], entry[1], entry[2], entry[3]});
     }
   }
@@ -247,7 +266,7 @@ WordLayout BmpLoad::ReadWordLayout() {
   WordLayout layout;
   std::int64_t gap = TableAndGapBytes();
   if (info_.biCompression != bmp::kCompressionNone) {
-    bmp::FieldReader reader(file_);
+    bmp::FieldReader reader(cursor_);
     for (WordChannel* channel : {&layout.red, &layout.green, &layout.blue}) {
       std::uint16_t highHalf = 0;
       reader(channel->mask);
@@ -256,14 +275,14 @@ WordLayout BmpLoad::ReadWordLayout() {
     gap -= bmp::kMaskBytes;
   }
   for (WordChannel* channel : {&layout.red, &layout.green, &layout.blue}) channel->SetShift();
-  SkipBytes(file_, gap);
+  cursor_.Skip(gap);
   return layout;
 }
 
-bool BmpLoad::ReadRows() {
+void BmpLoad::ReadRows() {
   const std::size_t rowBytes = bmp::RowBytes(image_.Width(), image_.BitDepth());
-  return ReadRowBlocks(
-      file_, image_.Height(), rowBytes,
+  TakeRows(
+      cursor_, image_.Height(), rowBytes,
       [&](const std::uint8_t* in, int yFirst, int rows) {
         DecodeRows(image_, in, yFirst, rows, rowBytes);
       },
@@ -283,10 +302,10 @@ void BmpLoad::DecodeWords(const WordLayout& layout, const std::uint8_t* in, int 
 
 // 16-bit rows. When the data ends, every pixel not reached repeats the last
 // whole word; if not even the first word arrived, the pixels stay white.
-bool BmpLoad::ReadWordRows(const WordLayout& layout) {
+void BmpLoad::ReadWordRows(const WordLayout& layout) {
   const std::size_t rowBytes = bmp::RowBytes(image_.Width(), 16);
-  return ReadRowBlocks(
-      file_, image_.Height(), rowBytes,
+  TakeRows(
+      cursor_, image_.Height(), rowBytes,
       [&](const std::uint8_t* in, int yFirst, int rows) {
         DecodeWords(layout, in, yFirst, rows, rowBytes, image_.Width());
       },
@@ -309,6 +328,75 @@ void BmpLoad::RepeatWord(int x, int y) {
     if (column >= x) pixels[y] = last;
   }
 }
+
+// An upper bound of the bytes the decoder takes from a file with these
+// accepted headers: the headers, the colour table, masks and gap before the
+// rows (the masks of a 16-bit file are read even where bfOffBits leaves no
+// room for them), and the rows.
+std::uint64_t BytesDescribed(const BitmapFileHeader& fileHeader, const BitmapInfoHeader& info) {
+  const std::int64_t beforeRows = std::max<std::int64_t>(TableAndGapBytes(fileHeader), bmp::kMaskBytes);
+  return bmp::kHeaderBytes + static_cast<std::uint64_t>(beforeRows) +
+         bmp::RowBytes(info.biWidth, info.biBitCount) * static_cast<std::uint64_t>(info.biHeight);
+}
+
+// The first bytes of a file, up to a limit, in one block of memory. The
+// block starts at the file's size, or kFirstReadBytes where the size cannot
+// be told, and doubles while the data lasts: a file that claims more than
+// it holds costs only what it holds.
+class FileBytes {
+ public:
+  // Puts the headBytes bytes already read at head first, then reads on up
+  // to limit bytes or the end of the file. False when the memory cannot be
+  // had.
+  bool Read(std::FILE* file, const std::uint8_t* head, std::size_t headBytes, std::uint64_t limit) {
+    if (!Reserve(std::min<std::uint64_t>(limit, FirstBlockBytes(file)))) return false;
+    std::memcpy(data_.get(), head, headBytes);
+    length_ = headBytes;
+    while (length_ < limit) {
+      if (length_ == capacity_ && !Reserve(std::min<std::uint64_t>(limit, 2 * capacity_))) {
+        return false;
+      }
+      const std::size_t wanted = capacity_ - length_;
+      const std::size_t got = std::fread(data_.get() + length_, 1, wanted, file);
+      length_ += got;
+      if (got < wanted) break;  // the end of the file, or an error that ends it
+    }
+    return true;
+  }
+
+  const std::uint8_t* Data() const { return data_.get(); }
+  std::size_t Length() const { return length_; }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+
+  // The size of a file that can tell it (one byte more, so that the first
+  // read already meets the end), else kFirstReadBytes. The file stays
+  // where it was.
+  static std::uint64_t FirstBlockBytes(std::FILE* file) {
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return kFirstReadBytes;
+    const long size = std::ftell(file);
+    if (std::fseek(file, position, SEEK_SET) != 0 || size < 0) return kFirstReadBytes;
+    return static_cast<std::uint64_t>(std::max(size, position)) + 1;
+  }
+
+  bool Reserve(std::uint64_t capacity) {
+    if (capacity > SIZE_MAX) return false;
+    void* grown = std::realloc(data_.get(), static_cast<std::size_t>(capacity));
+    if (grown == nullptr) return false;
+    data_.release();
+    data_.reset(static_cast<std::uint8_t*>(grown));
+    capacity_ = static_cast<std::size_t>(capacity);
+    return true;
+  }
+
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;
+};
 
 }  // namespace
 
@@ -343,9 +431,34 @@ bool ReadChecked(void* destination, int itemSize, int count, std::FILE* stream) 
   return true;
 }
 
+bool DecodeBmp(const std::uint8_t* bytes, std::size_t length, RasterImage& image) {
+  if (!TypeSizesValid()) return false;
+  return BmpLoad(image).Run(bytes, length);
+}
+
 bool RasterImage::LoadBmp(const char* path) {
   if (!TypeSizesValid()) return false;
-  return BmpLoad(*this).Run(path);
+  UniqueFile file = OpenFile(path, "rb");
+  if (!file) return Refuse(*this);
+
+  // Headers that refuse the file are all the decoder looks at.
+  std::uint8_t head[bmp::kHeaderBytes];
+  const std::size_t headBytes = std::fread(head, 1, sizeof head, file.get());
+  bmp::ByteCursor cursor(head, headBytes);
+  BitmapFileHeader fileHeader;
+  BitmapInfoHeader info;
+  const bool whole = bmp::ReadFields(cursor, fileHeader) && bmp::ReadFields(cursor, info);
+  if (!whole || fileHeader.bfType != bmp::kSignature || !HeadersAccepted(info)) {
+    return DecodeBmp(head, headBytes, *this);
+  }
+
+  FileBytes bytes;
+  if (!bytes.Read(file.get(), head, headBytes, BytesDescribed(fileHeader, info))) {
+    // Out of memory: refused as the decoder refuses, after the resolution.
+    RasterImageAccess::SetResolution(*this, info.biXPelsPerMeter, info.biYPelsPerMeter);
+    return Refuse(*this);
+  }
+  return DecodeBmp(bytes.Data(), bytes.Length(), *this);
 }
 
 bool RasterImage::DecodeRow32(const std::uint8_t* row, int size, int y) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 //
-// SaveBmp and the truecolour row encoders.
+// The BMP encoder (EncodeBmp into memory, SaveBmp into a file) and the
+// truecolour row encoders.
 //
-// The file is assembled in blocks of whole rows (a small file in one block)
-// and written with one call per block. Each block is filled from the
-// column-major store tile by tile (pixel_tiles.h), except that a 24-bit
-// file of up to 4 MiB comes straight from the store through the encoder
-// variants of truecolour_kernels.h. Indexed images map their
+// One BmpEncoding serves both: it puts the headers and the colour table or
+// masks, then any run of file rows. EncodeBmp fills the caller's memory;
+// SaveBmp encodes a small file whole and a large one in blocks of whole
+// rows, written with one call per block. Rows are always encoded in blocks
+// of at most 128, each filled from the column-major store tile by tile
+// (pixel_tiles.h), or at 24 bits straight from the store through the
+// encoder variants of truecolour_kernels.h. Indexed images map their
 // pixels through one NearestIndexSearch for the whole save, which gives the
 // indices of the plain table scan that EncodeRow8, EncodeRow4 and EncodeRow1
 // use.
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
@@ -22,6 +26,7 @@
 #include "image/pixel_tiles.h"
 #include "image/raster_image_access.h"
 #include "image/truecolour_kernels.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
 
@@ -39,29 +44,6 @@ void StoreBgr(const ColorQuad& pixel, std::uint8_t* at) {
 std::uint16_t Word565(const ColorQuad& pixel) {
   return static_cast<std::uint16_t>(((pixel.red >> 3) << 11) + ((pixel.green >> 2) << 5) +
                                     (pixel.blue >> 3));
-}
-
-// Writes the headers, then the colour table or the masks, to out; returns
-// the position after them.
-std::uint8_t* PutPrefix(const RasterImage& image, std::uint8_t* out) {
-  const int depth = image.BitDepth();
-  out = PutBmpHeaders(image.Width(), image.Height(), depth, image.HorizontalPixelsPerMetre(),
-                      image.VerticalPixelsPerMetre(), out);
-  auto put = [&out](auto field) {
-    bmp::StoreLittleEndian(out, field);
-    out += sizeof field;
-  };
-  if (depth == 16) {
-    for (std::uint32_t mask : bmp::kMasks565) put(mask);
-  } else if (const ColorQuad* table = RasterImageAccess::Palette(image)) {
-    for (int i = 0; i < image.ColorCount(); ++i) {
-      *out++ = table[i].blue;
-      *out++ = table[i].green;
-      *out++ = table[i].red;
-      *out++ = table[i].alpha;
-    }
-  }
-  return out;
 }
 
 // Packs the index of each pixel's nearest table entry, 8 / bitsPerPixel to
@@ -93,14 +75,9 @@ void EncodeBlock(const RasterImage& image, NearestIndexSearch& search, int yFirs
                          }));
       return;
     case 24:
-      // Small pictures are fastest straight from the store; large ones go
-      // through tiles, whose column segments cannot evict each other from
-      // the cache at power-of-two heights.
-      if (rowBytes * image.Height() <= kWholeFileBytes) {
-        FastestTrueColourKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
-      } else {
-        tiles::StoreToRows(image, yFirst, rows, rowBytes, out, EncodeRun24);
-      }
+      // Straight from the store, eight columns at a time: in blocks of at
+      // most 128 rows their segments stay in the cache.
+      FastestTrueColourKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
       return;
     case 16:
       tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
@@ -126,6 +103,80 @@ void ClearRowPadding(std::uint8_t* rows, int count, std::size_t rowBytes, std::s
   if (pixelBytes == rowBytes) return;
   for (int r = 0; r < count; ++r, rows += rowBytes) {
     std::memset(rows + pixelBytes, 0, rowBytes - pixelBytes);
+  }
+}
+
+// One encoding of an image as a BMP file: the layout of its rows and the
+// colour table its pixels are mapped to. An indexed image without a table
+// is encoded with the standard one, held here, so the image is only read.
+class BmpEncoding {
+ public:
+  explicit BmpEncoding(const RasterImage& image)
+      : image_(image),
+        rowBytes_(bmp::RowBytes(image.Width(), image.BitDepth())),
+        pixelBytes_((static_cast<std::size_t>(image.Width()) * image.BitDepth() + 7) / 8),
+        table_(TableOf(image)),
+        search_(table_, table_ != nullptr ? image.ColorCount() : 0) {}
+
+  std::size_t RowBytes() const { return rowBytes_; }
+  std::size_t PrefixBytes() const { return bmp::kHeaderBytes + bmp::TableBytes(image_.BitDepth()); }
+
+  // Stores the headers, then the colour table or the masks, at out; returns
+  // the position after them.
+  std::uint8_t* PutPrefix(std::uint8_t* out) const;
+
+  // Encodes `count` file rows at out, starting `done` rows from the bottom,
+  // padding included.
+  void PutRows(int done, int count, std::uint8_t* out) {
+    EncodeBlock(image_, search_, image_.Height() - 1 - done, count, rowBytes_, out);
+    ClearRowPadding(out, count, rowBytes_, pixelBytes_);
+  }
+
+ private:
+  const ColorQuad* TableOf(const RasterImage& image) {
+    if (!bmp::IsIndexedDepth(image.BitDepth())) return nullptr;
+    if (const ColorQuad* table = RasterImageAccess::Palette(image)) return table;
+    FillStandardTable(image.BitDepth(), standardTable_);
+    return standardTable_;
+  }
+
+  const RasterImage& image_;
+  const std::size_t rowBytes_;
+  const std::size_t pixelBytes_;
+  ColorQuad standardTable_[256];
+  const ColorQuad* const table_;  // null at depths without a table
+  NearestIndexSearch search_;
+};
+
+std::uint8_t* BmpEncoding::PutPrefix(std::uint8_t* out) const {
+  const int depth = image_.BitDepth();
+  out = PutBmpHeaders(image_.Width(), image_.Height(), depth, image_.HorizontalPixelsPerMetre(),
+                      image_.VerticalPixelsPerMetre(), out);
+  if (depth == 16) {
+    for (std::uint32_t mask : bmp::kMasks565) {
+      bmp::StoreLittleEndian(out, mask);
+      out += sizeof mask;
+    }
+  } else if (table_ != nullptr) {
+    for (int i = 0; i < image_.ColorCount(); ++i) {
+      *out++ = table_[i].blue;
+      *out++ = table_[i].green;
+      *out++ = table_[i].red;
+      *out++ = table_[i].alpha;
+    }
+  }
+  return out;
+}
+
+// Writes the whole file at out, which holds EncodedBmpSize(image) bytes,
+// a block of rows at a time so that each block's columns stay in the cache.
+void EncodeWholeFile(const RasterImage& image, std::uint8_t* out) {
+  BmpEncoding encoding(image);
+  std::uint8_t* rows = encoding.PutPrefix(out);
+  const int height = image.Height();
+  const int blockRows = tiles::BlockRows(encoding.RowBytes(), height);
+  for (int done = 0; done < height; done += blockRows) {
+    encoding.PutRows(done, std::min(blockRows, height - done), rows + done * encoding.RowBytes());
   }
 }
 
@@ -162,42 +213,66 @@ std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm,
   return out;
 }
 
+std::uint64_t EncodedBmpSize(const RasterImage& image) {
+  return BmpFileBytes(image.Width(), image.Height(), image.BitDepth());
+}
+
+bool EncodeBmp(const RasterImage& image, std::uint8_t* buffer, std::size_t capacity) {
+  const std::uint64_t fileBytes = EncodedBmpSize(image);
+  if (!TypeSizesValid() || buffer == nullptr || fileBytes > UINT32_MAX || fileBytes > capacity) {
+    return false;
+  }
+  EncodeWholeFile(image, buffer);
+  return true;
+}
+
+bool EncodeBmp(const RasterImage& image, std::vector<std::uint8_t>& out) {
+  const std::uint64_t fileBytes = EncodedBmpSize(image);
+  if (!TypeSizesValid() || fileBytes > UINT32_MAX) return false;
+  std::vector<std::uint8_t> encoded;
+  try {
+    encoded.resize(static_cast<std::size_t>(fileBytes));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  EncodeWholeFile(image, encoded.data());
+  out.swap(encoded);
+  return true;
+}
+
 bool RasterImage::SaveBmp(const char* path) {
   if (!TypeSizesValid() || path == nullptr) return false;
-  const std::uint64_t rowBytes = bmp::RowBytes(width_, depth_);
-  const std::size_t pixelBytes = (static_cast<std::size_t>(width_) * depth_ + 7) / 8;
-  const std::uint64_t prefixBytes = bmp::kHeaderBytes + bmp::TableBytes(depth_);
-  const std::uint64_t fileBytes = BmpFileBytes(width_, height_, depth_);
+  const std::uint64_t fileBytes = EncodedBmpSize(*this);
   if (fileBytes > UINT32_MAX) return false;  // bfSize could not say it
+  if (!RasterImageAccess::ProvidePalette(*this)) return false;
 
   // Files up to kWholeFileBytes are encoded whole and written in one call.
-  // Larger files stream out in blocks of rows. Either way the file is
-  // replaced whole or not at all (file_replacement.h).
-  const bool whole = fileBytes <= kWholeFileBytes;
-  const int blockRows = whole ? height_ : tiles::BlockRows(rowBytes, height_);
-  const std::size_t blockBytes = prefixBytes + blockRows * rowBytes;
-  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[blockBytes]);
+  // Larger files stream out in blocks of rows, through a block that stays
+  // in the cache. Either way the file is replaced whole or not at all
+  // (file_replacement.h).
+  if (fileBytes <= kWholeFileBytes) {
+    std::unique_ptr<std::uint8_t[]> file(new (std::nothrow) std::uint8_t[fileBytes]);
+    if (!file) return false;
+    EncodeWholeFile(*this, file.get());
+    return WriteWholeFile(path, file.get(), fileBytes);
+  }
+
+  BmpEncoding encoding(*this);
+  const std::size_t rowBytes = encoding.RowBytes();
+  const int blockRows = tiles::BlockRows(rowBytes, height_);
+  std::unique_ptr<std::uint8_t[]> block(
+      new (std::nothrow) std::uint8_t[encoding.PrefixBytes() + blockRows * rowBytes]);
   if (!block) return false;
-  if (!RasterImageAccess::ProvidePalette(*this)) return false;
-  NearestIndexSearch search(palette_.get(), HasPalette() ? ColorCount() : 0);
-
-  std::uint8_t* rows = PutPrefix(*this, block.get());
-  int count = blockRows;
-  EncodeBlock(*this, search, height_ - 1, count, rowBytes, rows);
-  ClearRowPadding(rows, count, rowBytes, pixelBytes);
-  if (whole) return WriteWholeFile(path, block.get(), blockBytes);
-
   FileReplacement file;
   if (!file.Open(path)) return false;
-  for (int done = 0;;) {
+  std::uint8_t* rows = encoding.PutPrefix(block.get());
+  for (int done = 0; done < height_;) {
+    const int count = std::min(blockRows, height_ - done);
+    encoding.PutRows(done, count, rows);
     const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * rowBytes;
     if (!file.Write(block.get(), length)) return false;
-    done += count;
-    if (done == height_) break;
     rows = block.get();  // later blocks hold rows only
-    count = std::min(blockRows, height_ - done);
-    EncodeBlock(*this, search, height_ - 1 - done, count, rowBytes, rows);
-    ClearRowPadding(rows, count, rowBytes, pixelBytes);
+    done += count;
   }
   return file.Commit();
 }

@@ -57,17 +57,6 @@ void FillStandard8(ColorQuad* table) {
 }
 
 // Writes the 2^depth entries of the standard table of depth (1, 4 or 8).
-void FillStandardTable(int depth, ColorQuad* table) {
-  if (depth == 1) {
-    table[0] = Rgb(0, 0, 0);
-    table[1] = Rgb(255, 255, 255);
-  } else if (depth == 4) {
-    for (int i = 0; i < 16; ++i) table[i] = kStandard4[i];
-  } else {
-    FillStandard8(table);
-  }
-}
-
 // A fresh table of 2^depth standard entries, or null without memory.
 ColorQuad* NewStandardTable(int depth) {
   ColorQuad* table = new (std::nothrow) ColorQuad[IntegerPower(2, depth)];
@@ -98,6 +87,17 @@ bool EncodePackedRow(RasterImage& image, std::uint8_t* buffer, int size, int y,
 }
 
 }  // namespace
+
+void FillStandardTable(int depth, ColorQuad* table) {
+  if (depth == 1) {
+    table[0] = Rgb(0, 0, 0);
+    table[1] = Rgb(255, 255, 255);
+  } else if (depth == 4) {
+    for (int i = 0; i < 16; ++i) table[i] = kStandard4[i];
+  } else {
+    FillStandard8(table);
+  }
+}
 
 bool RasterImage::ChangeBitDepth(int depth) {
   if (!IsSupportedDepth(depth)) return false;

@@ -24,6 +24,10 @@
 
 namespace korvel {
 
+// Fills table with the 2^depth entries of the standard colour table of an
+// indexed depth (1, 4 or 8 bits): the table ChangeBitDepth gives an image.
+void FillStandardTable(int depth, ColorQuad* table);
+
 class NearestIndexSearch {
  public:
   // Searches the count (0 to 256) entries of table, which must outlive the

@@ -70,21 +70,6 @@ void EncodeColumnRange(const RasterImage& image, int xBegin, int xEnd, int yTop,
   }
 }
 
-}  // namespace
-
-void EncodeRun24(const ColorQuad* run, int count, std::uint8_t* row, int x0) {
-  std::uint8_t* at = row + 3 * static_cast<std::size_t>(x0);
-  int k = 0;
-  for (; k + 8 <= count; k += 8, at += 24) {
-    std::uint64_t p[8];
-    for (int j = 0; j < 8; ++j) p[j] = Bgr(run[k + j]);
-    StoreEightBgr(p, at);
-  }
-  for (; k < count; ++k, at += 3) StoreBgr(run[k], at);
-}
-
-namespace {
-
 void EncodeRows24Baseline(const RasterImage& image, int yFirst, int rows, std::size_t rowBytes,
                           std::uint8_t* out) {
   EncodeColumnRange(image, 0, image.Width(), yFirst - rows + 1, yFirst, yFirst, rowBytes, out);

@@ -24,10 +24,6 @@ struct TrueColourKernels {
                        std::uint8_t* out);
 };
 
-// Stores the blue, green and red bytes of run[0..count) as pixels x0.. of
-// the file row that starts at row.
-void EncodeRun24(const ColorQuad* run, int count, std::uint8_t* row, int x0);
-
 // The variants this processor runs, the baseline first and the fastest
 // last; returns how many were written to variants (at most capacity).
 int RunnableTrueColourKernels(const TrueColourKernels* variants[], int capacity);

@@ -1,20 +1,29 @@
 // SPDX-License-Identifier: MIT
 //
-// LoadBmp, the row decoders and ReadChecked: round trips at every depth,
-// hand-built files for every refusal and tolerance, files cut at every byte,
-// and cross-checks with independent encoders and decoders.
+// DecodeBmp and LoadBmp, the row decoders and ReadChecked: round trips at
+// every depth, hand-built files for every refusal and tolerance, files cut
+// at every byte, files (and pipes) loading as their bytes decode, and
+// cross-checks with independent encoders and decoders.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_reader.h"
 #include "korvelgraphline/raster_image.h"
+#include "support/image_fixtures.h"
 #include "support/kept_by_depth.h"
 #include "support/test_files.h"
 
@@ -67,11 +76,9 @@ void ExpectReset(const RasterImage& image, int horizontal, int vertical) {
   EXPECT_EQ(image.VerticalPixelsPerMetre(), vertical);
 }
 
-// Loads bytes from a file into image.
-bool LoadBytes(const ScratchDir& dir, const Bytes& bytes, RasterImage& image) {
-  const std::string path = dir.Path("in.bmp");
-  WriteFile(path, bytes);
-  return image.LoadBmp(path.c_str());
+// Decodes bytes as a BMP file into image.
+bool DecodeBytes(const Bytes& bytes, RasterImage& image) {
+  return DecodeBmp(bytes.data(), bytes.size(), image);
 }
 
 // ReadChecked on a stream over the seven bytes "ABCDEFG".
@@ -159,26 +166,25 @@ void MakeTestImage(RasterImage& image, int depth, int width, int height, std::ui
   image.SetResolutionDpi(300, 150);
 }
 
-// A test image (MakeTestImage) written to path.
-void SaveTestImage(RasterImage& image, const std::string& path, int depth, int width,
-                   int height, std::uint32_t seed) {
+// A test image (MakeTestImage) encoded as a BMP file into bytes.
+void EncodeTestImage(RasterImage& image, Bytes& bytes, int depth, int width, int height,
+                     std::uint32_t seed) {
   MakeTestImage(image, depth, width, height, seed);
-  ASSERT_TRUE(image.SaveBmp(path.c_str()));
+  ASSERT_TRUE(EncodeBmp(image, bytes));
 }
 
 TEST(LoadBmpTest, EveryDepthRoundTrips) {
-  ScratchDir dir;
   std::uint32_t seed = 1;
   for (int depth : {1, 4, 8, 16, 24, 32}) {
     for (auto [width, height] : {std::pair{1, 1}, {3, 2}, {17, 65}, {130, 9}, {5, 129}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "@" +
                    std::to_string(depth));
       RasterImage saved;
-      const std::string path = dir.Path("round.bmp");
-      ASSERT_NO_FATAL_FAILURE(SaveTestImage(saved, path, depth, width, height, seed++));
+      Bytes file;
+      ASSERT_NO_FATAL_FAILURE(EncodeTestImage(saved, file, depth, width, height, seed++));
       RasterImage loaded;
       Prepare(loaded);
-      ASSERT_TRUE(loaded.LoadBmp(path.c_str()));
+      ASSERT_TRUE(DecodeBytes(file, loaded));
       ASSERT_EQ(loaded.BitDepth(), depth);
       ASSERT_EQ(loaded.Width(), width);
       ASSERT_EQ(loaded.Height(), height);
@@ -256,12 +262,11 @@ TEST(LoadBmpTest, RefusedFiles) {
        file([](BmpFields& f) { f.biWidth = INT32_MAX, f.biHeight = INT32_MAX; }),
        kResetTakesFileResolution},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RasterImage image;
     Prepare(image);
-    EXPECT_FALSE(LoadBytes(dir, c.bytes, image));
+    EXPECT_FALSE(DecodeBytes(c.bytes, image));
     switch (c.outcome) {
       case kUntouched: ExpectUntouched(image); break;
       case kResetKeepsResolution: ExpectReset(image, 2834, 11811); break;
@@ -275,15 +280,18 @@ TEST(LoadBmpTest, RefusedFiles) {
     EXPECT_FALSE(image.LoadBmp(path));
     ExpectReset(image, 2834, 11811);
   }
+  RasterImage image;
+  Prepare(image);
+  EXPECT_FALSE(DecodeBmp(nullptr, 54, image));  // no data, whatever the length
+  ExpectReset(image, 2834, 11811);
 }
 
 TEST(LoadBmpTest, ExactlyTwoTo28PixelsAreAccepted) {
   BmpFields f;
   f.biWidth = 1 << 14;
   f.biHeight = 1 << 14;
-  ScratchDir dir;
   RasterImage image;
-  ASSERT_TRUE(LoadBytes(dir, BmpBytes(f, {1, 2, 3}), image));  // the first pixel cut short
+  ASSERT_TRUE(DecodeBytes(BmpBytes(f, {1, 2, 3}), image));  // the first pixel cut short
   EXPECT_EQ(image.Width(), 1 << 14);
   EXPECT_EQ(image.Height(), 1 << 14);
   EXPECT_EQ(Bgra(image.ReadPixel(0, (1 << 14) - 1)), Bgra(kWhite));
@@ -352,12 +360,11 @@ TEST(LoadBmpTest, KnownFiles) {
       {"24 bits, pixel rows beyond the end of the file", fields(1, 1, 24, 5000), {1, 2, 3, 0}, 1,
        1, {kWhite}, {}},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RasterImage image;
     Prepare(image);
-    ASSERT_TRUE(LoadBytes(dir, BmpBytes(c.fields, c.rest), image));
+    ASSERT_TRUE(DecodeBytes(BmpBytes(c.fields, c.rest), image));
     ASSERT_EQ(image.Width(), c.width);
     ASSERT_EQ(image.Height(), c.height);
     EXPECT_EQ(image.BitDepth(), c.fields.biBitCount);
@@ -422,20 +429,18 @@ void ExpectCutLoad(const RasterImage& full, const Bytes& file, std::size_t cut,
 }
 
 TEST(LoadBmpTest, FilesCutAtEveryByte) {
-  ScratchDir dir;
   for (int depth : {1, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(depth);
     RasterImage saved;
-    const std::string path = dir.Path("whole.bmp");
-    ASSERT_NO_FATAL_FAILURE(SaveTestImage(saved, path, depth, 5, 3, 40 + depth));
-    const Bytes file = testing::ReadFileBytes(path);
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(EncodeTestImage(saved, file, depth, 5, 3, 40 + depth));
     RasterImage full;
-    ASSERT_TRUE(full.LoadBmp(path.c_str()));
+    ASSERT_TRUE(DecodeBytes(file, full));
     for (std::size_t cut = 0; cut <= file.size(); ++cut) {
       SCOPED_TRACE(cut);
       RasterImage loaded;
       Prepare(loaded);
-      const bool result = LoadBytes(dir, Bytes(file.begin(), file.begin() + cut), loaded);
+      const bool result = DecodeBytes(Bytes(file.begin(), file.begin() + cut), loaded);
       ExpectCutLoad(full, file, cut, loaded, result);
       if (::testing::Test::HasFatalFailure()) return;
     }
@@ -492,6 +497,105 @@ TEST(DecodeRowTest, ShortRowsAndRowsOutsideAreRefused) {
   }
 }
 
+// LoadBmp of a file that holds bytes must leave image as DecodeBmp of the
+// bytes leaves a second image: the same result, depth, size, resolution,
+// table and pixels.
+void ExpectLoadsAsDecoded(const std::string& path, const Bytes& bytes) {
+  RasterImage loaded, decoded;
+  Prepare(loaded);
+  Prepare(decoded);
+  EXPECT_EQ(loaded.LoadBmp(path.c_str()), DecodeBytes(bytes, decoded));
+  EXPECT_EQ(loaded.BitDepth(), decoded.BitDepth());
+  EXPECT_EQ(loaded.HorizontalPixelsPerMetre(), decoded.HorizontalPixelsPerMetre());
+  EXPECT_EQ(loaded.VerticalPixelsPerMetre(), decoded.VerticalPixelsPerMetre());
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(Bgra(loaded.PaletteEntry(i)), Bgra(decoded.PaletteEntry(i))) << "entry " << i;
+  }
+  EXPECT_EQ(testing::CompareImages(loaded, decoded), "");
+}
+
+// The file reading around the decoder: files cut anywhere, with gaps
+// before their rows that reach beyond their end or point into the headers,
+// with data after the rows, and a large one.
+TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
+  ScratchDir dir;
+  const std::string path = dir.Path("in.bmp");
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int depth : {4, 16, 24}) {
+    RasterImage image;
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(EncodeTestImage(image, file, depth, 7, 3, 90 + depth));
+    for (std::size_t cut = 0; cut <= file.size(); cut += 5) {
+      files.emplace_back(std::to_string(depth) + " bits cut at " + std::to_string(cut),
+                         Bytes(file.begin(), file.begin() + cut));
+    }
+    Bytes longer = file;
+    longer.resize(file.size() + 5000, 0x77);
+    files.emplace_back(std::to_string(depth) + " bits with data after the rows", longer);
+  }
+  auto withOffset = [](std::uint32_t offBits, int depth, std::size_t rest) {
+    BmpFields f;
+    f.biWidth = 3;
+    f.biHeight = 2;
+    f.biBitCount = static_cast<std::uint16_t>(depth);
+    f.bfOffBits = offBits;
+    f.biCompression = depth == 16 ? 3 : 0;
+    Bytes restBytes(rest);
+    for (std::size_t i = 0; i < rest; ++i) restBytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    return BmpBytes(f, restBytes);
+  };
+  files.emplace_back("rows 2^31 - 1 bytes on", withOffset(0x7FFFFFFF, 24, 100));
+  files.emplace_back("rows 2^32 - 1 bytes on: before the headers' end", withOffset(0xFFFFFFFF, 24, 100));
+  files.emplace_back("8 bits, rows inside the table", withOffset(54 + 102, 8, 1100));
+  files.emplace_back("16 bits, rows inside the masks", withOffset(60, 16, 40));
+  files.emplace_back("32 bits, rows after a gap", withOffset(54 + 300, 32, 400));
+  {
+    RasterImage large;
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(EncodeTestImage(large, file, 24, 2500, 2500, 7));
+    files.emplace_back("18 MB at 24 bits", file);
+  }
+  for (const auto& [what, bytes] : files) {
+    SCOPED_TRACE(what);
+    WriteFile(path, bytes);
+    ExpectLoadsAsDecoded(path, bytes);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A pipe delivers its data in pieces and cannot be measured in advance: the
+// reader's block grows while the data lasts (a file of 18 MB outgrows the
+// first block).
+TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
+  ScratchDir dir;
+  const std::string path = dir.Path("pipe.bmp");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+  // A reader that stops early must fail the test, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  RasterImage image;
+  Bytes file;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestImage(image, file, 24, 2500, 2500, 11));
+  for (std::size_t length : {std::size_t{30}, file.size() - 333, file.size()}) {
+    SCOPED_TRACE(length);
+    const Bytes bytes(file.begin(), file.begin() + length);
+    std::thread writer([&path, &bytes] {
+      std::FILE* pipe = std::fopen(path.c_str(), "wb");
+      if (pipe == nullptr) return;
+      for (std::size_t at = 0; at < bytes.size(); at += 40000) {
+        std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(40000, bytes.size() - at), pipe);
+        std::fflush(pipe);
+      }
+      std::fclose(pipe);
+    });
+    RasterImage loaded, decoded;
+    const bool result = loaded.LoadBmp(path.c_str());
+    writer.join();
+    EXPECT_EQ(result, DecodeBytes(bytes, decoded));
+    EXPECT_EQ(loaded.BitDepth(), decoded.BitDepth());
+    EXPECT_EQ(testing::CompareImages(loaded, decoded), "");
+  }
+}
+
 // Compares a load with stb_image's decoding of the same file: the same
 // colours, except that 16-bit channels here keep five bits (stb widens them
 // to eight). Alpha is compared at 32 bits.
@@ -521,8 +625,9 @@ TEST(LoadBmpCrossCheckTest, StbDecodesOurFilesAtEveryDepthAsWeDo) {
   for (int depth : {1, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(depth);
     RasterImage saved;
+    MakeTestImage(saved, depth, 37, 19, 70 + depth);
     const std::string path = dir.Path("ours.bmp");
-    ASSERT_NO_FATAL_FAILURE(SaveTestImage(saved, path, depth, 37, 19, 70 + depth));
+    ASSERT_TRUE(saved.SaveBmp(path.c_str()));
     ExpectSameAsStb(path, depth);
   }
 }

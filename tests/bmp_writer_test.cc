@@ -10,6 +10,7 @@
 #include "image/bmp_layout.h"
 #include "image/pixel_tiles.h"
 #include "image/truecolour_kernels.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
 #include "support/test_files.h"
@@ -29,12 +30,17 @@ std::uint16_t U16At(const Bytes& file, std::size_t offset) {
   return bmp::LoadLittleEndian<std::uint16_t>(file.data() + offset);
 }
 
+// The BMP file of image, encoded in memory.
+Bytes Encoded(const RasterImage& image) {
+  Bytes file;
+  EXPECT_TRUE(EncodeBmp(image, file));
+  return file;
+}
+
 TEST(BmpWriterTest, ChartCanvasHeaderMatchesTheKnownBytes) {
-  ScratchDir dir;
   RasterImage canvas;
   ASSERT_TRUE(canvas.SetDimensions(800, 600));
-  ASSERT_TRUE(canvas.SaveBmp(dir.Path("chart.bmp").c_str()));
-  const Bytes file = ReadFileBytes(dir.Path("chart.bmp"));
+  const Bytes file = Encoded(canvas);
   ASSERT_EQ(file.size(), 1440054u);
   const Bytes expected = {
       0x42, 0x4D, 0x36, 0xF9, 0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
@@ -56,16 +62,13 @@ TEST(BmpWriterTest, FileLayoutAtEveryDepth) {
       {5, 2, 8, 1078, 8, 0},  {3, 1, 4, 118, 4, 0},  {9, 1, 1, 62, 4, 0},
       {800, 600, 24, 54, 2400, 0}, {7, 3, 24, 54, 24, 0}, {33, 2, 1, 62, 8, 0},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" +
                  std::to_string(c.depth));
     RasterImage image;
     ASSERT_TRUE(image.ChangeBitDepth(c.depth));
     ASSERT_TRUE(image.SetDimensions(c.width, c.height));
-    const std::string path = dir.Path("layout.bmp");
-    ASSERT_TRUE(image.SaveBmp(path.c_str()));
-    const Bytes file = ReadFileBytes(path);
+    const Bytes file = Encoded(image);
     const std::uint32_t imageBytes = c.rowBytes * c.height;
     EXPECT_EQ(file.size(), c.offBits + imageBytes);
     EXPECT_EQ(U16At(file, 0), 0x4D42);
@@ -100,9 +103,7 @@ TEST(BmpWriterTest, SixteenBitMasksAndWords) {
   ASSERT_TRUE(image.ChangeBitDepth(16));
   ASSERT_TRUE(image.SetDimensions(6, 1));
   for (int x = 0; x < 6; ++x) image.PutPixel(x, 0, cases[x].colour);
-  ScratchDir dir;
-  ASSERT_TRUE(image.SaveBmp(dir.Path("16.bmp").c_str()));
-  const Bytes file = ReadFileBytes(dir.Path("16.bmp"));
+  const Bytes file = Encoded(image);
   ASSERT_EQ(file.size(), 66u + 12u);
   EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 66),
             (Bytes{0x00, 0xF8, 0x00, 0x00, 0xE0, 0x07, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}));
@@ -115,15 +116,13 @@ TEST(BmpWriterTest, SixteenBitMasksAndWords) {
 TEST(BmpWriterTest, RowsRunBottomFirstAndAlphaOnlyAt32Bits) {
   const ColorQuad red = {0, 0, 255, 0x11};
   const ColorQuad blue = {255, 0, 0, 0x22};
-  ScratchDir dir;
   for (int depth : {24, 32}) {
     RasterImage image;
     ASSERT_TRUE(image.ChangeBitDepth(depth));
     ASSERT_TRUE(image.SetDimensions(1, 2));
     image.PutPixel(0, 0, red);
     image.PutPixel(0, 1, blue);
-    ASSERT_TRUE(image.SaveBmp(dir.Path("rows.bmp").c_str()));
-    const Bytes file = ReadFileBytes(dir.Path("rows.bmp"));
+    const Bytes file = Encoded(image);
     const Bytes rows(file.begin() + 54, file.end());
     if (depth == 24) {
       EXPECT_EQ(rows, (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00}));
@@ -137,19 +136,18 @@ TEST(BmpWriterTest, ResolutionIsWrittenAndAnUnsetFieldAs3780) {
   RasterImage image;
   image.SetResolutionDpi(72, 0);
   ASSERT_EQ(image.HorizontalPixelsPerMetre(), 2834);
-  ScratchDir dir;
-  ASSERT_TRUE(image.SaveBmp(dir.Path("dpi.bmp").c_str()));
-  const Bytes file = ReadFileBytes(dir.Path("dpi.bmp"));
+  const Bytes file = Encoded(image);
   EXPECT_EQ(U32At(file, 38), 2834u);
   EXPECT_EQ(U32At(file, 42), 3780u);
   EXPECT_EQ(image.VerticalPixelsPerMetre(), 0);
 }
 
-// The writer assembles rows straight from the column store, small files whole
-// and large ones (over 4 MiB) in blocks of up to 128 rows (fewer when rows are
-// long: a block holds at most 2 MiB); either way it must give exactly the
-// bytes of the one-row-at-a-time encoders, padding zero, for odd widths and
-// for heights around a whole number of blocks.
+// SaveBmp assembles rows straight from the column store, small files whole
+// and large ones (over 4 MiB) in blocks of up to 128 rows (fewer when rows
+// are long: a block holds at most 2 MiB), and EncodeBmp encodes into memory
+// in the same blocks; each must give exactly the bytes of the
+// one-row-at-a-time encoders, padding zero, for odd widths and for heights
+// around the tile height and around a whole number of blocks.
 TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
   ScratchDir dir;
   std::uint32_t seed = 1;
@@ -158,7 +156,7 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
     constexpr int kWide = 7000;
     const int block = tiles::BlockRows(bmp::RowBytes(kWide, depth), 1 << 20);
     for (auto [width, height] :
-         {std::pair{1, 1}, {3, 63}, {5, 64}, {7, 65}, {2, 130}, {31, 200}, {1031, 2113},
+         {std::pair{1, 1}, {3, 127}, {5, 128}, {7, 129}, {2, 130}, {31, 200}, {1031, 2113},
           {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "@" +
                    std::to_string(depth));
@@ -166,8 +164,9 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
       ASSERT_TRUE(image.ChangeBitDepth(depth));
       ASSERT_TRUE(image.SetDimensions(width, height));
       FillRandom(image, seed++);
+      const Bytes file = Encoded(image);
       ASSERT_TRUE(image.SaveBmp(dir.Path("block.bmp").c_str()));
-      const Bytes file = ReadFileBytes(dir.Path("block.bmp"));
+      ASSERT_EQ(ReadFileBytes(dir.Path("block.bmp")), file);
       const std::size_t rowBytes = bmp::RowBytes(width, depth);
       const std::size_t offset = depth == 16 ? 66 : 54;
       ASSERT_EQ(file.size(), offset + rowBytes * height);
@@ -255,6 +254,40 @@ TEST(BmpWriterTest, EncodersRefuseShortBuffersAndRowsOutside) {
   ASSERT_TRUE(image.EncodeRow32(buffer.data(), 12, 1));
   EXPECT_EQ(Bytes(buffer.begin() + 8, buffer.end()),
             (Bytes{1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0xAA}));
+}
+
+// EncodeBmp into a caller's buffer: exactly the file's bytes, nothing after
+// them touched; a buffer too small or missing is refused untouched. The
+// vector form leaves its vector as it was on failure and replaces it on
+// success.
+TEST(BmpWriterTest, EncodingIntoACallersBuffer) {
+  for (int depth : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(depth);
+    RasterImage image;
+    ASSERT_TRUE(image.ChangeBitDepth(depth));
+    ASSERT_TRUE(image.SetDimensions(13, 5));
+    FillRandom(image, static_cast<std::uint32_t>(depth));
+    const Bytes file = Encoded(image);
+    ASSERT_EQ(file.size(), EncodedBmpSize(image));
+
+    Bytes buffer(file.size() + 3, 0xAA);
+    ASSERT_TRUE(EncodeBmp(image, buffer.data(), file.size() + 3));
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + file.size()), file);
+    EXPECT_EQ(Bytes(buffer.begin() + file.size(), buffer.end()), Bytes(3, 0xAA));
+
+    Bytes exact(file.size(), 0xAA);
+    ASSERT_TRUE(EncodeBmp(image, exact.data(), exact.size()));
+    EXPECT_EQ(exact, file);
+
+    Bytes small(file.size() - 1, 0xAA);
+    EXPECT_FALSE(EncodeBmp(image, small.data(), small.size()));
+    EXPECT_EQ(small, Bytes(file.size() - 1, 0xAA));
+    EXPECT_FALSE(EncodeBmp(image, nullptr, file.size()));
+
+    Bytes replaced = {1, 2, 3};
+    ASSERT_TRUE(EncodeBmp(image, replaced));
+    EXPECT_EQ(replaced, file);
+  }
 }
 
 TEST(BmpWriterTest, FailuresAreReported) {

@@ -14,9 +14,10 @@
 
 namespace korvel {
 
-// The file header. bfType is 0 when the file cannot be opened or holds
-// fewer than two bytes, and also when it begins with two zero bytes: a
-// caller that must tell these apart opens the file itself.
+// The file header. bfType is 0 when the file cannot be opened, and also
+// when it begins with two zero bytes: a caller that must tell these apart
+// opens the file itself. A file of fewer than two bytes keeps the default
+// "BM".
 KORVEL_EXPORT BitmapFileHeader ReadFileHeader(const char* path);
 
 // The info header; the defaults of BitmapInfoHeader when the file cannot be

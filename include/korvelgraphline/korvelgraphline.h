@@ -9,6 +9,7 @@
 #ifndef KORVELGRAPHLINE_KORVELGRAPHLINE_H_
 #define KORVELGRAPHLINE_KORVELGRAPHLINE_H_
 
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/bmp_probe.h"
 #include "korvelgraphline/bmp_reader.h"

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,7 +17,7 @@
 #include "charts.h"
 #include "errors.h"
 #include "formats.h"
-#include "memory_file.h"
+#include "korvelgraphline/bmp_codec.h"
 
 #if KORVEL_HAS_PNG
 #include "korvelgraphline/png.h"
@@ -88,17 +89,35 @@ bool DecideFormat(const FileFormat* asked, const std::uint8_t* prefix, std::size
   return true;
 }
 
-// LoadBmp's answer for the file at path. It says only accepted or not: a
+// The answer of LoadBmp or DecodeBmp, which say only accepted or not: a
 // refused allocation shows in errno (the allocator sets ENOMEM), anything
 // else is the file's content.
-Outcome LoadBmpFrom(const char* path, korvel::RasterImage& image) {
-  errno = 0;
-  if (image.LoadBmp(path)) return Outcome{};
-  if (errno == ENOMEM) return SystemError(ENOMEM);
+Outcome BmpLoadOutcome(bool accepted, int error) {
+  if (accepted) return Outcome{};
+  if (error == ENOMEM) return SystemError(ENOMEM);
   return Outcome{Outcome::kRefused, 0,
                  "not a BMP file this library reads (compressed or top-down rows, an unknown "
                  "depth, more than 2^28 pixels, or damaged headers)"};
 }
+
+Outcome LoadBmpFrom(const char* path, korvel::RasterImage& image) {
+  errno = 0;
+  const bool accepted = image.LoadBmp(path);
+  return BmpLoadOutcome(accepted, errno);
+}
+
+Outcome DecodeBmpFrom(const std::uint8_t* bytes, std::size_t length, korvel::RasterImage& image) {
+  errno = 0;
+  const bool accepted = korvel::DecodeBmp(bytes, length, image);
+  return BmpLoadOutcome(accepted, errno);
+}
+
+// A BMP header states the file's size in 32 bits.
+bool TooLargeForBmp(const korvel::RasterImage& image) {
+  return korvel::EncodedBmpSize(image) > UINT32_MAX;
+}
+
+const Outcome kTooLargeForBmp = {Outcome::kTooLarge, 0, "too large for a BMP file (4 GiB at most)"};
 
 #if KORVEL_HAS_PNG
 Outcome PngOutcome(const korvel::PngResult& result) {
@@ -203,39 +222,16 @@ Outcome LoadFromBytes(const std::uint8_t* bytes, std::size_t length, const FileF
 #if KORVEL_HAS_PNG
   if (format == FileFormat::kPng) return PngOutcome(korvel::DecodePng(bytes, length, image));
 #endif
-  MemoryFile file;
-  if (file.Error() != 0) return SystemError(file.Error());
-  if (!file.Fill(bytes, length)) return SystemError(errno);
-  return LoadBmpFrom(file.Path(), image);
+  return DecodeBmpFrom(bytes, length, image);
 }
 
-// SaveBmp's answer. It says only written or not; the cause is in errno:
-// the file's own error from the write, ENOMEM from the allocator, and
-// nothing at all for an image whose file would pass the 4 GiB a BMP
-// header can state, refused before anything else.
+// SaveBmp's answer. It says only written or not; the cause of a failure is
+// in errno: the file's own error, or ENOMEM from the allocator.
 Outcome SaveBmpTo(const char* path, korvel::RasterImage& image) {
+  if (TooLargeForBmp(image)) return kTooLargeForBmp;
   errno = 0;
   if (image.SaveBmp(path)) return Outcome{};
-  if (errno == 0) {
-    return Outcome{Outcome::kTooLarge, 0, "too large for a BMP file (4 GiB at most)"};
-  }
   return SystemError(errno);
-}
-
-Outcome EncodeBmp(korvel::RasterImage& image, std::vector<std::uint8_t>& out) {
-  MemoryFile file;
-  if (file.Error() != 0) return SystemError(file.Error());
-  const Outcome saved = SaveBmpTo(file.Path(), image);
-  if (saved.kind != Outcome::kOk) return saved;
-  const long long size = file.Size();
-  if (size < 0) return SystemError(errno);
-  try {
-    out.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return SystemError(ENOMEM);
-  }
-  if (!file.Read(out.data(), out.size())) return SystemError(errno);
-  return Outcome{};
 }
 
 bool IsPath(py::handle source) {
@@ -295,22 +291,38 @@ py::object SaveImage(HeldImage& held, py::handle path, py::handle format) {
     if (outcome.kind != Outcome::kOk) Raise(outcome, name);
     return py::none();
   }
-  std::vector<std::uint8_t> bytes;
+#if KORVEL_HAS_PNG
+  if (fileFormat == FileFormat::kPng) {
+    std::vector<std::uint8_t> bytes;
+    {
+      ImageLock lock(held);
+      py::gil_scoped_release release;
+      outcome = PngOutcome(korvel::EncodePng(held.image, bytes));
+    }
+    if (outcome.kind != Outcome::kOk) Raise(outcome, py::none());
+    return BytesOf(bytes);
+  }
+#endif
+  // BMP: encoded straight into the bytes object, whose size is known first.
+  py::object bytes;
   {
     ImageLock lock(held);
-    py::gil_scoped_release release;
-#if KORVEL_HAS_PNG
-    if (fileFormat == FileFormat::kPng) {
-      outcome = PngOutcome(korvel::EncodePng(held.image, bytes));
-    } else
-#endif
-    {
-      outcome = EncodeBmp(held.image, bytes);
+    if (TooLargeForBmp(held.image)) {
+      outcome = kTooLargeForBmp;
+    } else {
+      const std::size_t size = static_cast<std::size_t>(korvel::EncodedBmpSize(held.image));
+      // A bytes object is not tracked by the garbage collector: making one
+      // runs no Python code while the lock is held.
+      PyObject* made = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+      if (made == nullptr) throw py::error_already_set();
+      bytes = py::reinterpret_steal<py::object>(made);
+      py::gil_scoped_release release;
+      korvel::EncodeBmp(held.image, reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(made)),
+                        size);
     }
   }
-  (void)fileFormat;
   if (outcome.kind != Outcome::kOk) Raise(outcome, py::none());
-  return BytesOf(bytes);
+  return bytes;
 }
 
 }  // namespace korvel_python

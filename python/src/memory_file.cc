@@ -24,25 +24,6 @@ MemoryFile::~MemoryFile() {
   if (descriptor_ >= 0) close(descriptor_);
 }
 
-bool MemoryFile::Fill(const std::uint8_t* bytes, std::size_t length) {
-  if (descriptor_ < 0) {
-    errno = error_;
-    return false;
-  }
-  if (ftruncate(descriptor_, 0) != 0) return false;
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t written = pwrite(descriptor_, bytes + done, length - done, static_cast<off_t>(done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 long long MemoryFile::Size() const {
   if (descriptor_ < 0) {
     errno = error_;

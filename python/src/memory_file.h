@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 //
-// An anonymous file that lives in memory only, for the library's BMP
-// writer and reader, which work on paths: RasterImage::SaveBmp writes to
-// Path() and RasterImage::LoadBmp reads from it, so that an image becomes
-// bytes, and bytes an image, through the library's own codec. The file has
-// no name in any file system and disappears with the object. Linux only
-// (memfd_create and /proc/self/fd).
+// An anonymous file that lives in memory only, which a writer that works
+// on paths reaches by Path(): Chart::Save writes a chart's BMP file into
+// one, from which the chart functions copy it into a bytes object (see
+// charts.cc for why that way). The file has no name in any file system and
+// disappears with the object. Linux only (memfd_create and /proc/self/fd).
 #ifndef KORVELGRAPHLINE_PYTHON_MEMORY_FILE_H_
 #define KORVELGRAPHLINE_PYTHON_MEMORY_FILE_H_
 
@@ -28,10 +27,6 @@ class MemoryFile {
   // The name that opens the file: "/proc/self/fd/N". A writer opening it
   // truncates the file; a reader starts at its first byte.
   const char* Path() const { return path_; }
-
-  // Makes the file hold exactly the length bytes at bytes. False with
-  // errno set when it cannot.
-  bool Fill(const std::uint8_t* bytes, std::size_t length);
 
   // The file's size in bytes, or -1 with errno set.
   long long Size() const;

@@ -20,8 +20,8 @@ artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for entry in load_bmp_fuzzer:seeds probe_fuzzer:seeds load_png_fuzzer:seeds-png \
-    value_text_fuzzer:value-seeds bmp_bytes_fuzzer:seeds; do
+for entry in decode_bmp_fuzzer:seeds probe_fuzzer:seeds load_png_fuzzer:seeds-png \
+    value_text_fuzzer:value-seeds; do
   target=${entry%%:*}
   seeds=fuzz/${entry#*:}
   mkdir -p "$work/$target"

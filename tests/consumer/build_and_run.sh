@@ -9,7 +9,9 @@
 #   enables C only): KorvelGraphLine::korvelgraphline loads the shared
 #   object; KorvelGraphLine::korvelgraphline_static links the static library.
 #   pkg-config, C++ and C: --libs loads the shared object; --static --libs
-#   with -static gives a program without any shared object.
+#   links the static library: with -static a program without any shared
+#   object, or, where the library needs libspng (shared only on Debian),
+#   beside the system's shared libraries.
 #
 # The installation is found where the caller's environment says
 # (CMAKE_PREFIX_PATH, PKG_CONFIG_PATH), or in the system's own places.
@@ -85,15 +87,29 @@ g++ -std=c++17 -o "$work/pkg-config-cxx" "$work/src/consumer.cc" \
   $(pkg-config --cflags --libs korvelgraphline) -Wl,-rpath,"$libdir"
 gcc -std=c99 -o "$work/pkg-config-c" "$work/src/consumer.c" \
   $(pkg-config --cflags --libs korvelgraphline) -Wl,-rpath,"$libdir"
-echo "--- pkg-config --static, C++ and C, static programs"
-g++ -std=c++17 -static -o "$work/pkg-config-static-cxx" "$work/src/consumer.cc" \
-  $(pkg-config --static --cflags --libs korvelgraphline)
-gcc -std=c99 -static -o "$work/pkg-config-static-c" "$work/src/consumer.c" \
-  $(pkg-config --static --cflags --libs korvelgraphline)
+# A library built with PNG needs libspng, which Debian ships as a shared
+# object only: there the static library is linked with the system's
+# libraries as shared objects (-l:libkorvelgraphline.a picks the archive).
+# Without PNG the programs are fully static.
+static_libs=$(pkg-config --static --libs korvelgraphline)
+if grep -q -- '-lspng' <<<"$static_libs"; then
+  echo "--- pkg-config --static, C++ and C, the static library beside shared system libraries"
+  static_libs=${static_libs/-lkorvelgraphline/-l:libkorvelgraphline.a}
+  static_flag=()
+  static_check=has_no_shared_library
+else
+  echo "--- pkg-config --static, C++ and C, static programs"
+  static_flag=(-static)
+  static_check=is_fully_static
+fi
+g++ -std=c++17 "${static_flag[@]}" -o "$work/pkg-config-static-cxx" "$work/src/consumer.cc" \
+  $(pkg-config --static --cflags korvelgraphline) $static_libs
+gcc -std=c99 "${static_flag[@]}" -o "$work/pkg-config-static-c" "$work/src/consumer.c" \
+  $(pkg-config --static --cflags korvelgraphline) $static_libs
 loads_the_shared_object "$work/pkg-config-cxx"
 loads_the_shared_object "$work/pkg-config-c"
-is_fully_static "$work/pkg-config-static-cxx"
-is_fully_static "$work/pkg-config-static-c"
+$static_check "$work/pkg-config-static-cxx"
+$static_check "$work/pkg-config-static-c"
 run "$work/pkg-config-cxx" CXX
 run "$work/pkg-config-c" C
 run "$work/pkg-config-static-cxx" CXX

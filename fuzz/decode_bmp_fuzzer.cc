@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 //
-// LoadBmp on arbitrary bytes. The bytes are written to a file and loaded;
-// every pixel and table entry is read; the image is saved and loaded back.
-// Invariants: a refused file leaves the image reset (or, for a file not
-// starting with "BM", untouched); an accepted one saves; its save loads back
-// to the same depth, size and table, and to the pixels that the depth keeps.
+// DecodeBmp on arbitrary bytes: every pixel and table entry of the result
+// is read; the image is encoded and decoded back, all in memory.
+// Invariants: refused data leaves the image reset (or, for data not
+// starting with "BM", untouched); an accepted image encodes, into a vector
+// and into a buffer of exactly its size alike; its encoding decodes back to
+// the same depth, size and table, and to the pixels that the depth keeps.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "fuzz/fuzz_file.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/raster_image.h"
 #include "tests/support/kept_by_depth.h"
 
@@ -74,12 +76,9 @@ ColorQuad AsSaved(const RasterImage& image, int x, int y,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (TooCostly(data, size)) return 0;
-  static const std::string input = korvel::fuzz::ScratchPath(".in.bmp");
-  static const std::string saved = korvel::fuzz::ScratchPath(".saved.bmp");
-  korvel::fuzz::WriteInput(input, data, size);
 
   RasterImage image;
-  const bool loaded = image.LoadBmp(input.c_str());
+  const bool loaded = korvel::DecodeBmp(data, size, image);
   volatile unsigned sink = TouchAll(image);
   (void)sink;
   if (!loaded) {
@@ -87,16 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ColorQuad p = image.ReadPixel(0, 0);
     Require(image.Width() == 1 && image.Height() == 1 && (image.BitDepth() == 1 || untouched) &&
                 p.blue == 255 && p.green == 255 && p.red == 255 && p.alpha == 0,
-            "a refused file leaves the image reset or untouched");
+            "refused data leaves the image reset or untouched");
     return 0;
   }
-  std::remove(saved.c_str());
-  Require(image.SaveBmp(saved.c_str()), "an accepted image saves");
+  std::vector<std::uint8_t> saved;
+  Require(korvel::EncodeBmp(image, saved), "an accepted image encodes");
+  Require(saved.size() == korvel::EncodedBmpSize(image), "the encoding has the size announced");
+  std::vector<std::uint8_t> exact(saved.size());
+  Require(korvel::EncodeBmp(image, exact.data(), exact.size()) && exact == saved,
+          "a buffer of the exact size gets the same bytes");
   RasterImage back;
-  Require(back.LoadBmp(saved.c_str()), "a saved file loads");
+  Require(korvel::DecodeBmp(saved.data(), saved.size(), back), "an encoding decodes");
   Require(back.BitDepth() == image.BitDepth() && back.Width() == image.Width() &&
               back.Height() == image.Height(),
-          "a saved file loads to the same depth and size");
+          "an encoding decodes to the same depth and size");
   for (int i = 0; i < 256; ++i) {
     Require(Same(back.PaletteEntry(i), image.PaletteEntry(i)), "the table loads back");
   }
