@@ -4,8 +4,10 @@
 
 examples/dask_charts.py's chart_files on its LocalCluster of two worker
 processes (local_cluster) against a loop of bar_chart calls in this process,
-over the same value files to new chart files. Charts per second, run side by side in
-turns, medians and the ratio. The cluster is started, and its workers
+over the same value files to new chart files; and, as the floor of what two
+processes can do here without a scheduler, the same files shared out to a
+multiprocessing pool of two processes. Charts per second, run side by side
+in turns, medians and the ratios to the loop. The cluster is started, and its workers
 import the module, before the measurements; each Dask run includes
 scheduling, moving the file names to the workers and the report rows back.
 
@@ -15,6 +17,7 @@ Run it from (or point TMPDIR at) a directory on the disk to be measured.
 """
 import argparse
 import importlib.util
+import multiprocessing
 import os
 import random
 import shutil
@@ -35,6 +38,13 @@ def write_value_files(folder, count):
             f.writelines(f"{rng.uniform(-20, 100):.4f}\n" for _ in range(799))
         paths.append(path)
     return paths
+
+
+def draw_files(pairs):
+    import korvelgraphline
+    for path, chart in pairs:
+        korvelgraphline.bar_chart(path, chart)
+    return len(pairs)
 
 
 def fresh(folder):
@@ -62,13 +72,15 @@ def main():
     spec.loader.exec_module(example)
 
     with tempfile.TemporaryDirectory(prefix="korvel-bench-", dir=".") as scratch, \
-            example.local_cluster(2) as cluster, Client(cluster):
+            example.local_cluster(2) as cluster, Client(cluster), \
+            multiprocessing.get_context("spawn").Pool(2) as pool:
         paths = write_value_files(fresh(os.path.join(scratch, "values")), args.files)
         # The workers import the module with their first task: not measured.
         warm = fresh(os.path.join(scratch, "warm"))
         example.chart_files([(path, os.path.join(warm, f"{i}.bmp"))
                              for i, path in enumerate(paths[:8])])
-        rates = {"loop": [], "dask": []}
+        pool.map(draw_files, [[], []])  # the pool's processes import the module
+        rates = {"loop": [], "dask": [], "pool": []}
         for _ in range(args.rounds):
             out = fresh(os.path.join(scratch, "loop"))
             start = time.perf_counter()
@@ -84,11 +96,20 @@ def main():
             rates["dask"].append(len(paths) / (time.perf_counter() - start))
             assert all(row[4] == "ok" for row in rows)
 
+            out = fresh(os.path.join(scratch, "pool"))
+            pairs = [(path, os.path.join(out, os.path.basename(path)[:-4] + ".bmp"))
+                     for path in paths]
+            start = time.perf_counter()
+            drawn = sum(pool.map(draw_files, [pairs[0::2], pairs[1::2]]))
+            rates["pool"].append(drawn / (time.perf_counter() - start))
+
     loop = statistics.median(rates["loop"])
     dask = statistics.median(rates["dask"])
+    pool = statistics.median(rates["pool"])
     print(f"{args.rounds} rounds of {args.files} charts; median charts per second")
     print(f"plain loop, one process        {loop:8.1f}")
     print(f"Dask, 2-worker LocalCluster    {dask:8.1f}   {dask / loop:.3f}x")
+    print(f"multiprocessing pool of 2      {pool:8.1f}   {pool / loop:.3f}x")
 
 
 if __name__ == "__main__":
