@@ -104,7 +104,7 @@ struct ChartOutcome {
 // rather than encoded into a buffer of their own: a call then never holds
 // more than the canvas at once, which keeps the C library's allocator from
 // handing the memory back to the system after every call and faulting it
-// in again, page by page, in the next (2.4 against 1.3 ms a chart).
+// in again, page by page, in the next (1.2 against 0.7 ms a chart).
 void DrawWithoutGil(korvel::ChartKind kind, const ChartValuesArgument& argument,
                     const std::string* target, FileFormat format, ChartOutcome& outcome) {
   korvel::Chart chart;
