@@ -11,27 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-cross=x86_64-w64-mingw32
-for tool in $cross-g++-posix $cross-windres $cross-widl $cross-objdump wine wineserver python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "40-windows: skipped: $tool is not installed"
-    exit 0
-  fi
-done
-
-fail() {
-  echo "40-windows: FAILED: $*" >&2
-  exit 1
-}
-
-work=$(mktemp -d)
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+stage=40-windows
+source scripts/lib/windows-stage.sh
+windows_stage_needs $cross-g++-posix $cross-windres $cross-widl $cross-objdump wine wineserver python3
+windows_stage_scratch
 
 echo "--- building the Linux reference and the Windows DLL"
 cmake --preset release >/dev/null

@@ -14,27 +14,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source=$(pwd)
 
-cross=x86_64-w64-mingw32
-for tool in $cross-gcc-posix $cross-g++-posix $cross-objdump $cross-objcopy wine wineserver python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "45-windows-kit: skipped: $tool is not installed"
-    exit 0
-  fi
-done
-
-fail() {
-  echo "45-windows-kit: FAILED: $*" >&2
-  exit 1
-}
-
-work=$(mktemp -d)
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+stage=45-windows-kit
+source scripts/lib/windows-stage.sh
+windows_stage_needs $cross-gcc-posix $cross-g++-posix $cross-objdump $cross-objcopy wine wineserver python3
+windows_stage_scratch
 
 echo "--- making the kit"
 windows=build/windows
