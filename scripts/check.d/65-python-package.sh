@@ -15,48 +15,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "python package: skipped, installing packages needs root"
-  exit 0
-fi
-
 runtime=libkorvelgraphline1
 package=python3-korvelgraphline
 packages=("$package" "$runtime")
 python=/usr/bin/python3
 site=/usr/lib/python3/dist-packages/korvelgraphline
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-apt_get() {
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="${KORVEL_APT_LOCK_TIMEOUT:-600}" \
-    -y -q "$@"
-}
-
-fail() { echo "python package: FAIL: $*" >&2; exit 1; }
-# The package's state as dpkg knows it: "ii" installed, "rc" removed with
-# its configuration kept, nothing at all when it is gone.
-state() {
-  local status
-  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | tr -d ' ' || true)
-  [ "$status" = un ] || echo "$status"
-}
-
-# The packages are the machine's, not this work tree's: a package stage of
-# another work tree waits until this one has removed them again.
-exec 9>/tmp/korvel-apt.lock
-flock -w "${KORVEL_APT_LOCK_TIMEOUT:-600}" 9 || fail "another package stage holds /tmp/korvel-apt.lock"
-
-work=$(mktemp -d)
-packages_in=no
-cleanup() {
-  local status=$?
-  if [ "$packages_in" = yes ]; then
-    apt_get purge "${packages[@]}" >/dev/null || status=1
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP  # through the cleanup as well
+stage=65-python-package
+source scripts/lib/package-stage.sh
 
 cmake --workflow --preset deb >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/deb/CMakeCache.txt)
