@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "korvelgraphline/file_formats.h"
 #include "korvelgraphline/graph.h"
 
 namespace {
 
-constexpr std::size_t kChartBytes = 1440054;
+constexpr std::size_t kChartBytes = korvel::kChartBmpBytes;
 
 const std::string& ValueFile() {
   static const std::string path = [] {

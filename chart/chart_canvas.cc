@@ -7,7 +7,7 @@
 
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #ifdef KORVEL_HAS_PNG
 #include "image/png_writing.h"
 #endif
@@ -134,12 +134,12 @@ bool ChartCanvas::EncodeBmp(std::vector<std::uint8_t>& out) {
 
 bool ChartCanvas::CopyTo(RasterImage& image) const {
   if (!Valid()) return false;
-  RasterImageAccess::PixelStore store = RasterImageAccess::AllocatePixels(kWidth * kHeight);
-  if (!store) return false;
+  PixelStore store = PixelStore::Allocate(kWidth, kHeight);
+  if (store.Empty()) return false;
   if (!image.ChangeBitDepth(kDepth)) return false;  // never fails at 24 bits
   // Both stores are column-major, so column x of the canvas is column x of
   // the image.
-  ColorQuad* pixel = store.get();
+  ColorQuad* pixel = store.Data();
   for (int x = 0; x < kWidth; ++x) {
     const std::uint8_t* numbers = pixels_.get() + x * kHeight;
     for (int y = 0; y < kHeight; ++y, ++pixel) {
@@ -147,8 +147,8 @@ bool ChartCanvas::CopyTo(RasterImage& image) const {
       *pixel = ColorQuad{colour[0], colour[1], colour[2], 0};
     }
   }
-  RasterImageAccess::ReplacePixels(image, std::move(store), kWidth, kHeight);
-  RasterImageAccess::SetResolution(image, 0, 0);
+  image.Store() = std::move(store);
+  image.SetPixelsPerMetre(0, 0);
   return true;
 }
 

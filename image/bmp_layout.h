@@ -12,15 +12,17 @@
 #include <type_traits>
 
 #include "korvelgraphline/bmp_format.h"
+#include "korvelgraphline/file_formats.h"
 
 namespace korvel {
 namespace bmp {
 
-constexpr int kFileHeaderBytes = 14;
-constexpr int kInfoHeaderBytes = 40;
-constexpr int kHeaderBytes = kFileHeaderBytes + kInfoHeaderBytes;
-constexpr std::uint16_t kSignature = 0x4D42;  // "BM" read little-endian
-constexpr std::int32_t kDefaultPixelsPerMetre = 3780;
+// The fixed sizes and values, under the short names the codec uses.
+constexpr int kFileHeaderBytes = kBmpFileHeaderBytes;
+constexpr int kInfoHeaderBytes = kBmpInfoHeaderBytes;
+constexpr int kHeaderBytes = kBmpHeaderBytes;
+constexpr std::uint16_t kSignature = kBmpSignature;
+constexpr std::int32_t kDefaultPixelsPerMetre = kBmpDefaultPixelsPerMetre;
 constexpr std::uint32_t kCompressionNone = 0;
 constexpr std::uint32_t kCompressionBitfields = 3;
 

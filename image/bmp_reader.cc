@@ -22,7 +22,7 @@
 #include "image/bmp_layout.h"
 #include "image/byte_cursor.h"
 #include "image/pixel_tiles.h"
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #include "image/unique_file.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
@@ -32,7 +32,6 @@
 namespace korvel {
 namespace {
 
-constexpr ColorQuad kWhite = {255, 255, 255, 0};
 
 // Largest image a file may ask for: 2^28 pixels are 1 GiB in memory.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
@@ -66,14 +65,14 @@ void DecodeRows24(RasterImage& image, const std::uint8_t* in, int yFirst, int ro
   int x0 = 0;
   for (; x0 + kColumns <= width; x0 += kColumns) {
     ColorQuad* column[kColumns];
-    for (int j = 0; j < kColumns; ++j) column[j] = RasterImageAccess::Column(image, x0 + j) + yFirst;
+    for (int j = 0; j < kColumns; ++j) column[j] = image.Store().Column(x0 + j) + yFirst;
     const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
     for (int r = 0; r < rows; ++r, p += rowBytes) {
       for (int j = 0; j < kColumns; ++j) decode(p + 3 * j, column[j][-r]);
     }
   }
   for (; x0 < width; ++x0) {
-    ColorQuad* column = RasterImageAccess::Column(image, x0) + yFirst;
+    ColorQuad* column = image.Store().Column(x0) + yFirst;
     const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
     for (int r = 0; r < rows; ++r, p += rowBytes) decode(p, column[-r]);
   }
@@ -227,7 +226,7 @@ bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
   if (!fileHeaderWhole || !infoHeaderWhole) return Refuse();
 
   // The resolution is taken before the checks, so a refused file leaves it.
-  RasterImageAccess::SetResolution(image_, info_.biXPelsPerMeter, info_.biYPelsPerMeter);
+  image_.SetPixelsPerMetre(info_.biXPelsPerMeter, info_.biYPelsPerMeter);
   if (!HeadersAccepted(info_) || !image_.ChangeBitDepth(info_.biBitCount) ||
       !image_.SetDimensions(info_.biWidth, info_.biHeight)) {
     return Refuse();
@@ -323,7 +322,7 @@ void BmpLoad::RepeatWord(int x, int y) {
   if (x == 0 && y == image_.Height() - 1) return;  // no word arrived at all
   const ColorQuad last = x > 0 ? image_.ReadPixel(x - 1, y) : image_.ReadPixel(width - 1, y + 1);
   for (int column = 0; column < width; ++column) {
-    ColorQuad* pixels = RasterImageAccess::Column(image_, column);
+    ColorQuad* pixels = image_.Store().Column(column);
     std::fill(pixels, pixels + y, last);
     if (column >= x) pixels[y] = last;
   }
@@ -455,7 +454,7 @@ bool RasterImage::LoadBmp(const char* path) {
   FileBytes bytes;
   if (!bytes.Read(file.get(), head, headBytes, BytesDescribed(fileHeader, info))) {
     // Out of memory: refused as the decoder refuses, after the resolution.
-    RasterImageAccess::SetResolution(*this, info.biXPelsPerMeter, info.biYPelsPerMeter);
+    SetPixelsPerMetre(info.biXPelsPerMeter, info.biYPelsPerMeter);
     return Refuse(*this);
   }
   return DecodeBmp(bytes.Data(), bytes.Length(), *this);

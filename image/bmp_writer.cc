@@ -24,7 +24,7 @@
 #include "image/bmp_writing.h"
 #include "image/palette_search.h"
 #include "image/pixel_tiles.h"
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #include "image/truecolour_kernels.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
@@ -107,8 +107,7 @@ void ClearRowPadding(std::uint8_t* rows, int count, std::size_t rowBytes, std::s
 }
 
 // One encoding of an image as a BMP file: the layout of its rows and the
-// colour table its pixels are mapped to. An indexed image without a table
-// is encoded with the standard one, held here, so the image is only read.
+// colour table its pixels are mapped to, a copy of the image's own.
 class BmpEncoding {
  public:
   explicit BmpEncoding(const RasterImage& image)
@@ -135,15 +134,14 @@ class BmpEncoding {
  private:
   const ColorQuad* TableOf(const RasterImage& image) {
     if (!bmp::IsIndexedDepth(image.BitDepth())) return nullptr;
-    if (const ColorQuad* table = RasterImageAccess::Palette(image)) return table;
-    FillStandardTable(image.BitDepth(), standardTable_);
-    return standardTable_;
+    CopyColorTable(image, tableCopy_);
+    return tableCopy_;
   }
 
   const RasterImage& image_;
   const std::size_t rowBytes_;
   const std::size_t pixelBytes_;
-  ColorQuad standardTable_[256];
+  ColorQuad tableCopy_[256];
   const ColorQuad* const table_;  // null at depths without a table
   NearestIndexSearch search_;
 };
@@ -244,7 +242,6 @@ bool RasterImage::SaveBmp(const char* path) {
   if (!TypeSizesValid() || path == nullptr) return false;
   const std::uint64_t fileBytes = EncodedBmpSize(*this);
   if (fileBytes > UINT32_MAX) return false;  // bfSize could not say it
-  if (!RasterImageAccess::ProvidePalette(*this)) return false;
 
   // Files up to kWholeFileBytes are encoded whole and written in one call.
   // Larger files stream out in blocks of rows, through a block that stays
@@ -259,15 +256,16 @@ bool RasterImage::SaveBmp(const char* path) {
 
   BmpEncoding encoding(*this);
   const std::size_t rowBytes = encoding.RowBytes();
-  const int blockRows = tiles::BlockRows(rowBytes, height_);
+  const int height = Height();
+  const int blockRows = tiles::BlockRows(rowBytes, height);
   std::unique_ptr<std::uint8_t[]> block(
       new (std::nothrow) std::uint8_t[encoding.PrefixBytes() + blockRows * rowBytes]);
   if (!block) return false;
   FileReplacement file;
   if (!file.Open(path)) return false;
   std::uint8_t* rows = encoding.PutPrefix(block.get());
-  for (int done = 0; done < height_;) {
-    const int count = std::min(blockRows, height_ - done);
+  for (int done = 0; done < height;) {
+    const int count = std::min(blockRows, height - done);
     encoding.PutRows(done, count, rows);
     const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * rowBytes;
     if (!file.Write(block.get(), length)) return false;
@@ -278,9 +276,9 @@ bool RasterImage::SaveBmp(const char* path) {
 }
 
 bool RasterImage::EncodeRow32(std::uint8_t* buffer, int size, int y) {
-  if (buffer == nullptr || !RowInside(y) || 4LL * width_ > size) return false;
-  for (int x = 0; x < width_; ++x, buffer += 4) {
-    const ColorQuad& p = Column(x)[y];
+  if (buffer == nullptr || !RowInside(y) || 4LL * Width() > size) return false;
+  for (int x = 0; x < Width(); ++x, buffer += 4) {
+    const ColorQuad& p = store_.Column(x)[y];
     buffer[0] = p.blue;
     buffer[1] = p.green;
     buffer[2] = p.red;
@@ -290,9 +288,9 @@ bool RasterImage::EncodeRow32(std::uint8_t* buffer, int size, int y) {
 }
 
 bool RasterImage::EncodeRow24(std::uint8_t* buffer, int size, int y) {
-  if (buffer == nullptr || !RowInside(y) || 3LL * width_ > size) return false;
-  for (int x = 0; x < width_; ++x, buffer += 3) {
-    const ColorQuad& p = Column(x)[y];
+  if (buffer == nullptr || !RowInside(y) || 3LL * Width() > size) return false;
+  for (int x = 0; x < Width(); ++x, buffer += 3) {
+    const ColorQuad& p = store_.Column(x)[y];
     buffer[0] = p.blue;
     buffer[1] = p.green;
     buffer[2] = p.red;

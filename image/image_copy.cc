@@ -82,19 +82,16 @@ void CopyBlock(RasterImage& source, int left, int right, int bottom, int top,
 RasterImage::RasterImage(RasterImage& source) : RasterImage() {
   const int horizontal = source.HorizontalDpi();
   const int vertical = source.VerticalDpi();
-  if (!ChangeBitDepth(source.depth_) || !SetDimensions(source.width_, source.height_)) {
+  if (!ChangeBitDepth(source.depth_) || !SetDimensions(source.Width(), source.Height())) {
     ChangeBitDepth(24);  // never allocates; drops a table made above
     return;
   }
   SetResolutionDpi(horizontal, vertical);
-  // The new table is the standard one; an indexed source lacking a table
-  // would be written with that same standard table, so it stays.
   if (HasPalette() && source.HasPalette()) {
     std::copy(source.palette_.get(), source.palette_.get() + ColorCount(), palette_.get());
   }
   // Same size, same column-major layout: the stores match element for element.
-  const long long count = static_cast<long long>(width_) * height_;
-  std::copy(source.pixels_.get(), source.pixels_.get() + count, pixels_.get());
+  std::copy(source.store_.Data(), source.store_.Data() + store_.Count(), store_.Data());
 }
 
 void CopyPixel(RasterImage& source, int sourceX, int sourceY, RasterImage& destination,

@@ -9,7 +9,7 @@
 
 #include "image/bmp_layout.h"
 #include "image/palette_search.h"
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #include "korvelgraphline/raster_image.h"
 
 namespace korvel {
@@ -117,10 +117,8 @@ bool RasterImage::FillStandardPalette() {
   return true;
 }
 
-bool RasterImageAccess::ProvidePalette(RasterImage& image) {
-  if (!IsIndexedDepth(image.depth_) || image.HasPalette()) return true;
-  image.palette_.reset(NewStandardTable(image.depth_));
-  return image.HasPalette();
+void CopyColorTable(const RasterImage& image, ColorQuad* table) {
+  for (int i = 0; i < image.ColorCount(); ++i) table[i] = image.PaletteEntry(i);
 }
 
 // The plain scan of every entry. The writer uses NearestIndexSearch, which
@@ -130,7 +128,7 @@ std::uint8_t RasterImage::NearestPaletteIndex(const ColorQuad& colour) const {
   // need to visit the 2^24 of a truecolour depth.
   if (!HasPalette()) return 0;
   const int count = ColorCount();
-  int best = 999999;  // beyond any distance (3 x 255^2)
+  int best = kBeyondAnyDistance;
   int result = 0;
   for (int i = 0; i < count; ++i) {
     const int distance = SquaredColourDistance(PaletteEntry(i), colour);
@@ -144,8 +142,8 @@ std::uint8_t RasterImage::NearestPaletteIndex(const ColorQuad& colour) const {
 }
 
 bool RasterImage::EncodeRow8(std::uint8_t* buffer, int size, int y) {
-  if (buffer == nullptr || !RowInside(y) || width_ > size) return false;
-  for (int x = 0; x < width_; ++x) buffer[x] = NearestPaletteIndex(Column(x)[y]);
+  if (buffer == nullptr || !RowInside(y) || Width() > size) return false;
+  for (int x = 0; x < Width(); ++x) buffer[x] = NearestPaletteIndex(store_.Column(x)[y]);
   return true;
 }
 

@@ -10,8 +10,6 @@
 namespace korvel {
 namespace {
 
-constexpr int kNoDistance = 999999;  // beyond any distance (3 x 255^2)
-
 // Smallest and largest distance along one channel from value to the
 // integers lo..hi.
 int NearestGap(int value, int lo, int hi) {
@@ -47,7 +45,7 @@ void NearestIndexSearch::BuildCell(int cell) {
 
   // Every colour of the cell lies within `bound` of the entry that is best
   // in the worst case, so its nearest entry is no farther than that.
-  int bound = kNoDistance;
+  int bound = kBeyondAnyDistance;
   int nearest[256];
   for (int i = 0; i < count_; ++i) {
     const ColorQuad& e = table_[i];
@@ -72,7 +70,7 @@ void NearestIndexSearch::BuildCell(int cell) {
 
 std::uint8_t NearestIndexSearch::Scan(const std::uint8_t* indices, int count,
                                       const ColorQuad& colour) const {
-  int best = kNoDistance;
+  int best = kBeyondAnyDistance;
   std::uint8_t result = 0;
   for (int k = 0; k < count; ++k) {
     const int distance = SquaredColourDistance(table_[indices[k]], colour);

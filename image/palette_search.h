@@ -28,6 +28,10 @@ namespace korvel {
 // indexed depth (1, 4 or 8 bits): the table ChangeBitDepth gives an image.
 void FillStandardTable(int depth, ColorQuad* table);
 
+// Copies the colour table of an image of 1, 4 or 8 bits (ColorCount()
+// entries, at most 256) to table.
+void CopyColorTable(const RasterImage& image, ColorQuad* table);
+
 class NearestIndexSearch {
  public:
   // Searches the count (0 to 256) entries of table, which must outlive the
@@ -67,6 +71,10 @@ class NearestIndexSearch {
 };
 
 // Squared distance in red, green and blue; alpha takes no part.
+// Larger than any squared distance (3 x 255^2): the starting point of a
+// search for the smallest.
+constexpr int kBeyondAnyDistance = 999999;
+
 inline int SquaredColourDistance(const ColorQuad& a, const ColorQuad& b) {
   const int blue = a.blue - b.blue;
   const int green = a.green - b.green;

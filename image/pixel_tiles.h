@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #include "korvelgraphline/raster_image.h"
 
 namespace korvel {
@@ -54,7 +54,7 @@ void StoreToRows(const RasterImage& image, int yFirst, int rows, std::size_t row
     for (int x0 = 0; x0 < image.Width(); x0 += kTileColumns) {
       const int columns = std::min(kTileColumns, image.Width() - x0);
       for (int i = 0; i < columns; ++i) {
-        const ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst + step * r0);
+        const ColorQuad* column = image.Store().Column(x0 + i) + (yFirst + step * r0);
         for (int r = 0; r < height; ++r) tile[r * kTileColumns + i] = column[step * r];
       }
       for (int r = 0; r < height; ++r) {
@@ -87,7 +87,7 @@ void RowsToStore(RasterImage& image, const std::uint8_t* in, int yFirst, int row
     for (int x0 = 0; x0 < columns; x0 += kTileColumns) {
       const int width = std::min(kTileColumns, columns - x0);
       for (int i = 0; i < width; ++i) {
-        const ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst + step * r0);
+        const ColorQuad* column = image.Store().Column(x0 + i) + (yFirst + step * r0);
         for (int r = 0; r < height; ++r) tile[i * kTileRows + r] = column[step * r];
       }
       for (int r = 0; r < height; ++r) {
@@ -95,7 +95,7 @@ void RowsToStore(RasterImage& image, const std::uint8_t* in, int yFirst, int row
         for (int i = 0; i < width; ++i) decode(row, x0 + i, tile[i * kTileRows + r]);
       }
       for (int i = 0; i < width; ++i) {
-        ColorQuad* column = RasterImageAccess::Column(image, x0 + i) + (yFirst + step * r0);
+        ColorQuad* column = image.Store().Column(x0 + i) + (yFirst + step * r0);
         for (int r = 0; r < height; ++r) column[step * r] = tile[i * kTileRows + r];
       }
     }

@@ -18,8 +18,8 @@
 #include <memory>
 #include <new>
 
+#include "image/pixel_store.h"
 #include "image/pixel_tiles.h"
-#include "image/raster_image_access.h"
 #include "image/unique_file.h"
 #include "korvelgraphline/png.h"
 #include "korvelgraphline/raster_image.h"
@@ -37,7 +37,6 @@ constexpr std::size_t kMaxChunkBytes = std::size_t{16} << 20;
 constexpr std::size_t kMaxChunkCacheBytes = std::size_t{64} << 20;
 
 constexpr std::uint8_t kSignature[8] = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
-constexpr ColorQuad kWhite = {255, 255, 255, 0};
 
 struct ContextFree {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -287,7 +286,7 @@ int PngLoad::DecodeRows() {
 void PngLoad::TakeResolution() {
   spng_phys phys{};
   const bool metres = spng_get_phys(context_, &phys) == 0 && phys.unit_specifier == 1;
-  RasterImageAccess::SetResolution(image_, metres ? static_cast<int>(phys.ppu_x) : 0,
+  image_.SetPixelsPerMetre(metres ? static_cast<int>(phys.ppu_x) : 0,
                                    metres ? static_cast<int>(phys.ppu_y) : 0);
 }
 

@@ -17,7 +17,7 @@
 #include "image/palette_search.h"
 #include "image/pixel_tiles.h"
 #include "image/png_writing.h"
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #include "korvelgraphline/png.h"
 #include "korvelgraphline/raster_image.h"
 
@@ -56,7 +56,7 @@ class FewColours {
     std::uint32_t last = KeptKey(depth, image.ReadPixel(0, 0));
     if (!Add(last)) return false;
     for (int x = 0; x < image.Width(); ++x) {
-      const ColorQuad* column = RasterImageAccess::Column(image, x);
+      const ColorQuad* column = image.Store().Column(x);
       for (int y = 0; y < image.Height(); ++y) {
         const std::uint32_t key = KeptKey(depth, column[y]);
         if (key == last) continue;  // runs of one colour cost one compare
@@ -196,12 +196,8 @@ void SetResolution(const RasterImage& image, png::Picture& picture) {
 // An indexed image: its own table, each pixel's nearest entry.
 png::EncodeResult EncodeIndexed(const RasterImage& image, png::Picture& picture,
                                 std::vector<std::uint8_t>& out) {
-  const ColorQuad* table = RasterImageAccess::Palette(image);
-  RasterImage standard;  // for an image without a table: the one SaveBmp would give it
-  if (table == nullptr) {
-    if (!standard.ChangeBitDepth(image.BitDepth())) return png::EncodeResult::kNoMemory;
-    table = RasterImageAccess::Palette(standard);
-  }
+  ColorQuad table[256];
+  CopyColorTable(image, table);
   NearestIndexSearch search(table, image.ColorCount());
   picture.format = png::RowFormat::kIndexed;
   picture.bitDepth = image.BitDepth();

@@ -4,47 +4,20 @@
 // resolution. Depth changes live in palette.cc, files in bmp_*.cc.
 #include "korvelgraphline/raster_image.h"
 
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
+#include "korvelgraphline/file_formats.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <cwchar>
-#include <limits>
-#include <new>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace korvel {
 namespace {
 
-constexpr ColorQuad kWhite = {255, 255, 255, 0};
-constexpr int kDefaultPixelsPerMetre = 3780;  // 96 dots per inch
 constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr double kMetresPerInch = 0.0254;
-
-// Fills count pixels with colour. Where wchar_t is a 32-bit unit the C
-// library's wmemset does it: its string stores write whole cache lines
-// without reading them first, about twice as fast as a loop of vector
-// stores on a canvas larger than the cache. Elsewhere the pixels are stored
-// as 32-bit words, which the compiler turns into vector stores.
-void FillPixels(ColorQuad* pixels, std::size_t count, ColorQuad colour) {
-  std::uint32_t word;
-  std::memcpy(&word, &colour, sizeof word);
-#if WCHAR_MAX > 0xFFFF
-  static_assert(sizeof(wchar_t) == sizeof word, "a 32-bit wchar_t is needed for wmemset");
-  std::wmemset(reinterpret_cast<wchar_t*>(pixels), static_cast<wchar_t>(word), count);
-#else
-  auto* bytes = reinterpret_cast<unsigned char*>(pixels);
-  for (std::size_t i = 0; i < count; ++i) std::memcpy(bytes + i * sizeof word, &word, sizeof word);
-#endif
-}
 
 int Clamp(int value, int extent) {
   if (value >= extent) value = extent - 1;
@@ -59,61 +32,27 @@ int TruncateToInt(double value) {
   return static_cast<int>(value);
 }
 
-// Large stores ask for huge pages: a fresh mapping of small pages costs one
-// page fault per 4 KiB on first touch, which can outweigh the work done on
-// the pixels. Only advice; the store works the same without it.
-void AdviseHugePages(void* start, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (bytes < 2 * kHugePage) return;
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
-  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-  (void)start;
-  (void)bytes;
-#endif
-}
-
 }  // namespace
-
-void RasterImage::FreePixels::operator()(ColorQuad* pixels) const { ::operator delete(pixels); }
-
-RasterImage::PixelStore RasterImage::AllocatePixels(long long count) {
-  if (count < 1 ||
-      static_cast<unsigned long long>(count) > std::numeric_limits<std::size_t>::max() / sizeof(ColorQuad)) {
-    return PixelStore();
-  }
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(ColorQuad);
-  ColorQuad* pixels = static_cast<ColorQuad*>(::operator new(bytes, std::nothrow));
-  if (pixels != nullptr) AdviseHugePages(pixels, bytes);
-  return PixelStore(pixels);
-}
 
 RasterImage::RasterImage()
     : depth_(24),
-      width_(1),
-      height_(1),
-      pixels_(AllocatePixels(1)),
-      horizontal_ppm_(0),
-      vertical_ppm_(0) {
-  if (pixels_) pixels_[0] = kWhite;
-}
+      store_(PixelStore::Filled(1, 1, kWhite)),
+      horizontalPpm_(0),
+      verticalPpm_(0) {}
 
 RasterImage::~RasterImage() = default;
 
 ColorQuad& RasterImage::PixelAt(int x, int y) {
-  return Column(Clamp(x, width_))[Clamp(y, height_)];
+  return store_.Column(Clamp(x, Width()))[Clamp(y, Height())];
 }
 
 ColorQuad RasterImage::ReadPixel(int x, int y) const {
-  return Column(Clamp(x, width_))[Clamp(y, height_)];
+  return store_.Column(Clamp(x, Width()))[Clamp(y, Height())];
 }
 
 bool RasterImage::PutPixel(int x, int y, ColorQuad colour) {
-  if (x < 0 || x >= width_ || y < 0 || y >= height_) return false;
-  Column(x)[y] = colour;
+  if (x < 0 || x >= Width() || y < 0 || y >= Height()) return false;
+  store_.Column(x)[y] = colour;
   return true;
 }
 
@@ -134,31 +73,26 @@ bool RasterImage::SetPaletteEntry(int index, ColorQuad colour) {
 }
 
 bool RasterImage::SetDimensions(int width, int height) {
-  if (width < 1 || height < 1) return false;
-  const long long count = static_cast<long long>(width) * height;
   // Allocate first, release after: a failed request keeps the old image.
-  PixelStore fresh = AllocatePixels(count);
-  if (!fresh) return false;
-  FillPixels(fresh.get(), static_cast<std::size_t>(count), kWhite);
-  pixels_ = std::move(fresh);
-  width_ = width;
-  height_ = height;
+  PixelStore fresh = PixelStore::Filled(width, height, kWhite);
+  if (fresh.Empty()) return false;
+  store_ = std::move(fresh);
   return true;
 }
 
 void RasterImage::SetResolutionDpi(int horizontal, int vertical) {
-  horizontal_ppm_ = TruncateToInt(horizontal * kInchesPerMetre);
-  vertical_ppm_ = TruncateToInt(vertical * kInchesPerMetre);
+  horizontalPpm_ = TruncateToInt(horizontal * kInchesPerMetre);
+  verticalPpm_ = TruncateToInt(vertical * kInchesPerMetre);
 }
 
 int RasterImage::HorizontalDpi() {
-  if (horizontal_ppm_ == 0) horizontal_ppm_ = kDefaultPixelsPerMetre;
-  return TruncateToInt(horizontal_ppm_ * kMetresPerInch);
+  if (horizontalPpm_ == 0) horizontalPpm_ = kBmpDefaultPixelsPerMetre;
+  return TruncateToInt(horizontalPpm_ * kMetresPerInch);
 }
 
 int RasterImage::VerticalDpi() {
-  if (vertical_ppm_ == 0) vertical_ppm_ = kDefaultPixelsPerMetre;
-  return TruncateToInt(vertical_ppm_ * kMetresPerInch);
+  if (verticalPpm_ == 0) verticalPpm_ = kBmpDefaultPixelsPerMetre;
+  return TruncateToInt(verticalPpm_ * kMetresPerInch);
 }
 
 int IntegerPower(int base, int exponent) {

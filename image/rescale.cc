@@ -19,7 +19,7 @@
 #include <memory>
 #include <new>
 
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 #include "image/rescale_kernels.h"
 
 namespace korvel {
@@ -171,27 +171,26 @@ class Rescaler {
   // Fills a new store and gives it to the image; false without memory, the
   // image then unchanged.
   bool Run() {
-    RasterImageAccess::PixelStore store =
-        RasterImageAccess::AllocatePixels(static_cast<long long>(newWidth_) * newHeight_);
-    if (!store || !columns_.Compute(oldWidth_, newWidth_) ||
+    PixelStore store = PixelStore::Allocate(newWidth_, newHeight_);
+    if (store.Empty() || !columns_.Compute(oldWidth_, newWidth_) ||
         !rows_.Compute(oldHeight_, newHeight_) || !AllocateGathered()) {
       return false;
     }
-    out_ = store.get();
+    out_ = store.Data();
     for (int top = 0; top < newHeight_ - 1; top += kBandRows) {
       InterpolateBand(top, std::min(kBandRows, newHeight_ - 1 - top));
     }
     InterpolateBottomRow();
     // The corner is the old corner, alpha included.
     NewPixel(newWidth_ - 1, newHeight_ - 1) = *OldColumn(oldWidth_ - 1, oldHeight_ - 1);
-    RasterImageAccess::ReplacePixels(image_, std::move(store), newWidth_, newHeight_);
+    image_.Store() = std::move(store);
     image_.ChangeBitDepth(24);  // no table at 24 bits: allocates nothing
     return true;
   }
 
  private:
   const ColorQuad* OldColumn(int x, int y = 0) const {
-    return RasterImageAccess::Column(image_, x) + y;
+    return image_.Store().Column(x) + y;
   }
   ColorQuad& NewPixel(int x, int y) {
     return out_[static_cast<std::size_t>(x) * newHeight_ + y];

@@ -14,7 +14,7 @@
 
 #include "image/bmp_layout.h"
 #include "image/instruction_set_variants.h"
-#include "image/raster_image_access.h"
+#include "image/pixel_store.h"
 
 #if defined(KORVEL_X86_VARIANTS)
 #include <immintrin.h>
@@ -55,7 +55,7 @@ void EncodeColumnRange(const RasterImage& image, int xBegin, int xEnd, int yTop,
   int x0 = xBegin;
   for (; x0 + kColumns <= xEnd; x0 += kColumns) {
     const ColorQuad* column[kColumns];
-    for (int j = 0; j < kColumns; ++j) column[j] = RasterImageAccess::Column(image, x0 + j);
+    for (int j = 0; j < kColumns; ++j) column[j] = image.Store().Column(x0 + j);
     for (int y = yTop; y <= yBottom; ++y) {
       std::uint64_t p[kColumns];
       for (int j = 0; j < kColumns; ++j) p[j] = Bgr(column[j][y]);
@@ -63,7 +63,7 @@ void EncodeColumnRange(const RasterImage& image, int xBegin, int xEnd, int yTop,
     }
   }
   for (; x0 < xEnd; ++x0) {
-    const ColorQuad* column = RasterImageAccess::Column(image, x0);
+    const ColorQuad* column = image.Store().Column(x0);
     for (int y = yTop; y <= yBottom; ++y) {
       StoreBgr(column[y], FileRow(out, yFirst, y, rowBytes) + 3 * static_cast<std::size_t>(x0));
     }
@@ -89,7 +89,7 @@ KORVEL_AVX2_INLINE void EncodeBlock8x8(const RasterImage& image, int x0, int y0,
   __m256i c[8];
   for (int j = 0; j < 8; ++j) {
     c[j] = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(RasterImageAccess::Column(image, x0 + j) + y0));
+        reinterpret_cast<const __m256i*>(image.Store().Column(x0 + j) + y0));
   }
   const __m256i t0 = _mm256_unpacklo_epi32(c[0], c[1]), t1 = _mm256_unpackhi_epi32(c[0], c[1]);
   const __m256i t2 = _mm256_unpacklo_epi32(c[2], c[3]), t3 = _mm256_unpackhi_epi32(c[2], c[3]);

@@ -14,6 +14,7 @@
 
 #include "chart_drawing.h"
 #include "commands.h"
+#include "korvelgraphline/file_formats.h"
 
 namespace korvelgraph {
 namespace {
@@ -29,9 +30,7 @@ std::string Message(const char* subject, const char* what, const char* detail = 
 // The first bytes of the files this program writes: BMP and PNG. An
 // existing OUT that begins with neither is somebody's data.
 bool LooksLikeAnImage(const unsigned char* start, std::size_t length) {
-  static const unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
-  return (length >= 2 && start[0] == 'B' && start[1] == 'M') ||
-         (length >= 4 && std::memcmp(start, kPng, sizeof kPng) == 0);
+  return korvel::BeginsLikeBmp(start, length) || korvel::BeginsLikePng(start, length);
 }
 
 // Why out must not be replaced, or "": out is the value file (through any

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "korvelgraphline/bmp_probe.h"
 #include "korvelgraphline/config.h"
+#include "korvelgraphline/file_formats.h"
 #include "korvelgraphline/palette.h"
 #include "korvelgraphline/raster_image.h"
 #include "korvelgraphline/rescale.h"
@@ -22,8 +23,6 @@
 
 namespace korvelgraph {
 namespace {
-
-constexpr long long kHeaderBytes = 54;
 
 enum class FileKind { kBmp, kPng };
 
@@ -39,20 +38,19 @@ int CheckImageFile(const char* path, bool pngAllowed, FileKind& kind) {
   if (!S_ISREG(info.st_mode)) return Fail("%s: not a regular file", path);
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return Fail("%s: cannot read: %s", path, std::strerror(errno));
-  unsigned char start[8] = {};
+  unsigned char start[korvel::kPngSignatureBytes] = {};
   const std::size_t got = std::fread(start, 1, sizeof start, file);
   const int error = std::ferror(file) ? errno : 0;
   std::fclose(file);
   if (error != 0) return Fail("%s: cannot read: %s", path, std::strerror(error));
-  static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (pngAllowed && got == sizeof start && std::memcmp(start, kPngSignature, 8) == 0) {
+  if (pngAllowed && korvel::BeginsLikePng(start, got)) {
     kind = FileKind::kPng;
     return 0;
   }
-  if (got < 2 || start[0] != 'B' || start[1] != 'M') {
+  if (!korvel::BeginsLikeBmp(start, got)) {
     return Fail("%s: %s (it does not begin like one)", path, expected);
   }
-  if (info.st_size < kHeaderBytes) {
+  if (info.st_size < korvel::kBmpHeaderBytes) {
     return Fail("%s: not a BMP file: %lld bytes, shorter than the headers", path,
                 static_cast<long long>(info.st_size));
   }

@@ -40,6 +40,7 @@
 
 #include "korvelgraphline/config.h"
 #include "korvelgraphline/export.h"
+#include "korvelgraphline/file_formats.h"
 #include "korvelgraphline/raster_image.h"
 
 namespace korvel {
@@ -48,11 +49,8 @@ namespace chart {
 class ChartCanvas;
 }  // namespace chart
 
-// Every chart is 800 x 600 pixels; as a BMP file, 24 bits and exactly
-// kChartBmpBytes bytes.
-constexpr int kChartWidth = 800;
-constexpr int kChartHeight = 600;
-constexpr std::size_t kChartBmpBytes = 1440054;
+// The chart's size, kChartWidth x kChartHeight and kChartBmpBytes as a BMP
+// file, is in file_formats.h.
 
 // A text source is read until kMaxValueLines entries are stored; the last
 // entry read is never plotted, so a chart shows at most kMaxChartValues.

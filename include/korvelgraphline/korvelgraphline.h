@@ -16,6 +16,7 @@
 #include "korvelgraphline/chart.h"
 #include "korvelgraphline/chart_c.h"
 #include "korvelgraphline/config.h"
+#include "korvelgraphline/file_formats.h"
 #include "korvelgraphline/graph.h"
 #include "korvelgraphline/palette.h"
 #include "korvelgraphline/pixel_copy.h"

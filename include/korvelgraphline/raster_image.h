@@ -18,6 +18,7 @@
 #ifndef KORVELGRAPHLINE_RASTER_IMAGE_H_
 #define KORVELGRAPHLINE_RASTER_IMAGE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +35,63 @@ struct ColorQuad {
   std::uint8_t alpha;  // carried along; only 32-bit files store it
 };
 
+namespace internal {
+
+// The pixels of an image and their layout. Internal to the library: the
+// codecs, copies and rescaling reach an image's pixels through it. It is
+// declared here only because every RasterImage holds one; it is not part
+// of the API and may change between versions (its functions are not even
+// exported). Callers use RasterImage::PixelData(), which gives the same
+// layout.
+//
+// The store is column-major: column x holds Height() pixels, top row first,
+// and the columns follow one another without gaps, so pixel (x, y) is
+// Data()[x * Height() + y].
+class PixelStore {
+ public:
+  // No pixels: Width() and Height() are 0, Data() is null.
+  PixelStore() = default;
+
+  // A store of width x height pixels whose values are not set, for an
+  // operation that writes every pixel itself. Empty when a side is below 1
+  // or the memory cannot be had.
+  static PixelStore Allocate(int width, int height);
+
+  // The same, every pixel set to color.
+  static PixelStore Filled(int width, int height, ColorQuad color);
+
+  bool Empty() const { return pixels_ == nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::size_t Count() const { return static_cast<std::size_t>(width_) * height_; }
+
+  ColorQuad* Data() { return pixels_.get(); }
+  const ColorQuad* Data() const { return pixels_.get(); }
+
+  // First pixel of column x (0 <= x < Width()); the column holds Height()
+  // pixels, top row first.
+  ColorQuad* Column(int x) { return pixels_.get() + static_cast<std::size_t>(x) * height_; }
+  const ColorQuad* Column(int x) const {
+    return pixels_.get() + static_cast<std::size_t>(x) * height_;
+  }
+
+  // Sets every pixel to color.
+  void Fill(ColorQuad color);
+
+ private:
+  // Pixels come from the non-throwing allocation function, so that an
+  // impossible size is a failed request rather than an exception.
+  struct FreePixels {
+    void operator()(ColorQuad* pixels) const;
+  };
+
+  std::unique_ptr<ColorQuad[], FreePixels> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace internal
+
 class KORVEL_EXPORT RasterImage {
  public:
   // A 24-bit image of 1 x 1 pixel, no colour table, resolution not set.
@@ -49,8 +107,8 @@ class KORVEL_EXPORT RasterImage {
   ~RasterImage();
 
   int BitDepth() const { return depth_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const { return store_.Width(); }
+  int Height() const { return store_.Height(); }
 
   // Pixel access. PixelAt and ReadPixel clamp each coordinate into the image
   // (beyond the extent gives the last row or column, negative gives 0), so
@@ -67,8 +125,15 @@ class KORVEL_EXPORT RasterImage {
   // changes the pixels. Valid until the size is next set (SetDimensions,
   // LoadBmp, RescaleImage, any load) or the image is destroyed; nothing
   // else moves the store. Same thread rules as the image.
-  ColorQuad* PixelData() { return pixels_.get(); }
-  const ColorQuad* PixelData() const { return pixels_.get(); }
+  ColorQuad* PixelData() { return store_.Data(); }
+  const ColorQuad* PixelData() const { return store_.Data(); }
+
+  // The store itself, for the library's own codecs, copies and rescaling;
+  // see internal::PixelStore above. An operation that builds new pixels
+  // allocates a store of their size, fills it and assigns it here, which
+  // sets the size. Callers use PixelData().
+  internal::PixelStore& Store() { return store_; }
+  const internal::PixelStore& Store() const { return store_; }
 
   // Colour table. ColorCount() is 2^depth, except that 32 bits answer 2^24;
   // it is the table's length only at 1, 4 and 8 bits. PaletteEntry answers
@@ -90,13 +155,20 @@ class KORVEL_EXPORT RasterImage {
   void SetResolutionDpi(int horizontal, int vertical);
   int HorizontalDpi();
   int VerticalDpi();
-  int HorizontalPixelsPerMetre() const { return horizontal_ppm_; }
-  int VerticalPixelsPerMetre() const { return vertical_ppm_; }
+  int HorizontalPixelsPerMetre() const { return horizontalPpm_; }
+  int VerticalPixelsPerMetre() const { return verticalPpm_; }
+  // Stores both fields exactly as given, 0 meaning not set: what a loaded
+  // file says, for instance.
+  void SetPixelsPerMetre(int horizontal, int vertical) {
+    horizontalPpm_ = horizontal;
+    verticalPpm_ = vertical;
+  }
 
   // Sets the bits per pixel (1, 4, 8, 16, 24 or 32; anything else returns
   // false and changes nothing). At 1, 4 and 8 bits the image gets a fresh
   // standard colour table, replacing any it had; at other depths it has
-  // none. Pixels are not touched.
+  // none. Pixels are not touched. So an image of 1, 4 or 8 bits always has
+  // its table.
   bool ChangeBitDepth(int depth);
 
   // Overwrites the colour table with the standard table of the depth.
@@ -109,8 +181,7 @@ class KORVEL_EXPORT RasterImage {
   std::uint8_t NearestPaletteIndex(const ColorQuad& colour) const;
 
   // Writes the image as an uncompressed BMP file of its depth (16 bits as
-  // 5-6-5 bit fields). An indexed image without a table is given the
-  // standard one first. A resolution of 0 is written as 3780. Returns false
+  // 5-6-5 bit fields). A resolution of 0 is written as 3780. Returns false
   // for a null path, a file that cannot be opened, a file size beyond 32
   // bits (the file is then not touched), and any write or close that fails.
   bool SaveBmp(const char* path);
@@ -141,31 +212,14 @@ class KORVEL_EXPORT RasterImage {
   bool DecodeRow1(const std::uint8_t* row, int size, int y);
 
  private:
-  friend class RasterImageAccess;  // the codecs' direct view of the store
-
-  // Column-major pixel store: pixel (x, y) is pixels_[x * height_ + y].
-  ColorQuad* Column(int x) { return pixels_.get() + static_cast<std::size_t>(x) * height_; }
-  const ColorQuad* Column(int x) const {
-    return pixels_.get() + static_cast<std::size_t>(x) * height_;
-  }
   bool HasPalette() const { return palette_ != nullptr; }
-  bool RowInside(int y) const { return y >= 0 && y < height_; }
-
-  // Pixel stores come from the non-throwing allocation function, so that an
-  // impossible size is a failed request rather than an exception.
-  struct FreePixels {
-    void operator()(ColorQuad* pixels) const;
-  };
-  using PixelStore = std::unique_ptr<ColorQuad[], FreePixels>;
-  static PixelStore AllocatePixels(long long count);
+  bool RowInside(int y) const { return y >= 0 && y < Height(); }
 
   int depth_;
-  int width_;
-  int height_;
-  PixelStore pixels_;
+  internal::PixelStore store_;
   std::unique_ptr<ColorQuad[]> palette_;  // ColorCount() entries, or none
-  int horizontal_ppm_;
-  int vertical_ppm_;
+  int horizontalPpm_;
+  int verticalPpm_;
 };
 
 // base multiplied into 1, exponent times, in 32-bit arithmetic that wraps.
