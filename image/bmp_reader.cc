@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
-// The BMP decoder (DecodeBmp from memory, LoadBmp from a file), the row
-// decoders and the guarded stream read.
+// The BMP decoder (DecodeBmp from memory, LoadBmp from a file) and the
+// guarded stream read.
 //
 // DecodeBmp validates the headers before anything is allocated, then
 // spreads the pixel rows into the column-major store straight from the
@@ -20,6 +20,7 @@
 #include <new>
 
 #include "image/bmp_layout.h"
+#include "image/bmp_rows.h"
 #include "image/byte_cursor.h"
 #include "image/pixel_tiles.h"
 #include "image/pixel_store.h"
@@ -40,79 +41,6 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // pipe), whatever its headers say; the buffer doubles from there while the
 // data lasts.
 constexpr std::size_t kFirstReadBytes = std::size_t{16} << 20;
-
-void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
-                  std::size_t rowBytes) {
-  tiles::RowsToStore(image, in, yFirst, rows, rowBytes, image.Width(),
-              [](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const std::uint8_t* p = row + 4 * x;
-                pixel = ColorQuad{p[0], p[1], p[2], p[3]};
-              });
-}
-
-// 24-bit rows straight into the store, eight columns at a time, so that
-// every column segment is written in order and each file row is read 24
-// bytes at a go. Alpha stays as it was.
-void DecodeRows24(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
-                  std::size_t rowBytes) {
-  constexpr int kColumns = 8;
-  auto decode = [](const std::uint8_t* p, ColorQuad& pixel) {
-    pixel.blue = p[0];
-    pixel.green = p[1];
-    pixel.red = p[2];
-  };
-  const int width = image.Width();
-  int x0 = 0;
-  for (; x0 + kColumns <= width; x0 += kColumns) {
-    ColorQuad* column[kColumns];
-    for (int j = 0; j < kColumns; ++j) column[j] = image.Store().Column(x0 + j) + yFirst;
-    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
-    for (int r = 0; r < rows; ++r, p += rowBytes) {
-      for (int j = 0; j < kColumns; ++j) decode(p + 3 * j, column[j][-r]);
-    }
-  }
-  for (; x0 < width; ++x0) {
-    ColorQuad* column = image.Store().Column(x0) + yFirst;
-    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
-    for (int r = 0; r < rows; ++r, p += rowBytes) decode(p, column[-r]);
-  }
-}
-
-// Indexed rows: every byte value maps to its table entry, or to white where
-// the table has no such entry, as PaletteEntry answers.
-template <int bitsPerPixel>
-void DecodeIndexedRows(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
-                       std::size_t rowBytes) {
-  std::array<ColorQuad, 256> entries;
-  for (int i = 0; i < 256; ++i) entries[i] = image.PaletteEntry(i);
-  constexpr int kPerByte = 8 / bitsPerPixel;
-  constexpr unsigned kMask = (1u << bitsPerPixel) - 1;
-  tiles::RowsToStore(image, in, yFirst, rows, rowBytes, image.Width(),
-              [&entries](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const int shift = (kPerByte - 1 - x % kPerByte) * bitsPerPixel;
-                pixel = entries[(row[x / kPerByte] >> shift) & kMask];
-              });
-}
-
-void DecodeRows(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
-                std::size_t rowBytes) {
-  switch (image.BitDepth()) {
-    case 32: DecodeRows32(image, in, yFirst, rows, rowBytes); break;
-    case 24: DecodeRows24(image, in, yFirst, rows, rowBytes); break;
-    case 8: DecodeIndexedRows<8>(image, in, yFirst, rows, rowBytes); break;
-    case 4: DecodeIndexedRows<4>(image, in, yFirst, rows, rowBytes); break;
-    case 1: DecodeIndexedRows<1>(image, in, yFirst, rows, rowBytes); break;
-    default: break;
-  }
-}
-
-// True when row y exists and a row of size bytes holds the image's width at
-// bytesPerPixel / pixelsPerByte bytes a pixel.
-bool RowHolds(const RasterImage& image, const std::uint8_t* row, int size, int y,
-              int bytesPerPixel, int pixelsPerByte) {
-  return row != nullptr && y >= 0 && y < image.Height() &&
-         std::int64_t{image.Width()} * bytesPerPixel <= std::int64_t{size} * pixelsPerByte;
-}
 
 // One channel of a 16-bit pixel word: the bits of mask, shifted down to at
 // most five bits and scaled by 8. Only the top five bits of a wider field
@@ -283,7 +211,7 @@ void BmpLoad::ReadRows() {
   TakeRows(
       cursor_, image_.Height(), rowBytes,
       [&](const std::uint8_t* in, int yFirst, int rows) {
-        DecodeRows(image_, in, yFirst, rows, rowBytes);
+        bmp::DecodeRows(image_, image_.BitDepth(), in, yFirst, rows, rowBytes);
       },
       [](const std::uint8_t*, int, std::size_t) {});  // the rest stays white
 }
@@ -458,36 +386,6 @@ bool RasterImage::LoadBmp(const char* path) {
     return Refuse(*this);
   }
   return DecodeBmp(bytes.Data(), bytes.Length(), *this);
-}
-
-bool RasterImage::DecodeRow32(const std::uint8_t* row, int size, int y) {
-  if (!RowHolds(*this, row, size, y, 4, 1)) return false;
-  DecodeRows32(*this, row, y, 1, 0);
-  return true;
-}
-
-bool RasterImage::DecodeRow24(const std::uint8_t* row, int size, int y) {
-  if (!RowHolds(*this, row, size, y, 3, 1)) return false;
-  DecodeRows24(*this, row, y, 1, 0);
-  return true;
-}
-
-bool RasterImage::DecodeRow8(const std::uint8_t* row, int size, int y) {
-  if (!RowHolds(*this, row, size, y, 1, 1)) return false;
-  DecodeIndexedRows<8>(*this, row, y, 1, 0);
-  return true;
-}
-
-bool RasterImage::DecodeRow4(const std::uint8_t* row, int size, int y) {
-  if (!RowHolds(*this, row, size, y, 1, 2)) return false;
-  DecodeIndexedRows<4>(*this, row, y, 1, 0);
-  return true;
-}
-
-bool RasterImage::DecodeRow1(const std::uint8_t* row, int size, int y) {
-  if (!RowHolds(*this, row, size, y, 1, 8)) return false;
-  DecodeIndexedRows<1>(*this, row, y, 1, 0);
-  return true;
 }
 
 }  // namespace korvel

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 //
-// The BMP encoder (EncodeBmp into memory, SaveBmp into a file) and the
-// truecolour row encoders.
+// The BMP encoder: EncodeBmp into memory, SaveBmp into a file.
 //
 // One BmpEncoding serves both: it puts the headers and the colour table or
 // masks, then any run of file rows. EncodeBmp fills the caller's memory;
 // SaveBmp encodes a small file whole and a large one in blocks of whole
 // rows, written with one call per block. Rows are always encoded in blocks
-// of at most 128, each filled from the column-major store tile by tile
-// (pixel_tiles.h), or at 24 bits straight from the store through the
-// encoder variants of truecolour_kernels.h. Indexed images map their
-// pixels through one NearestIndexSearch for the whole save, which gives the
-// indices of the plain table scan that EncodeRow8, EncodeRow4 and EncodeRow1
-// use.
+// of at most 128, by the row encoders of bmp_rows.h. Indexed images map
+// their pixels through one NearestIndexSearch for the whole save, which
+// gives the indices of the plain table scan of NearestPaletteIndex.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,11 +17,11 @@
 #include <vector>
 
 #include "image/bmp_layout.h"
+#include "image/bmp_rows.h"
 #include "image/bmp_writing.h"
 #include "image/palette_search.h"
 #include "image/pixel_tiles.h"
 #include "image/pixel_store.h"
-#include "image/truecolour_kernels.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
@@ -34,68 +30,6 @@ namespace korvel {
 namespace {
 
 constexpr std::uint64_t kWholeFileBytes = 4u << 20;
-
-void StoreBgr(const ColorQuad& pixel, std::uint8_t* at) {
-  at[0] = pixel.blue;
-  at[1] = pixel.green;
-  at[2] = pixel.red;
-}
-
-std::uint16_t Word565(const ColorQuad& pixel) {
-  return static_cast<std::uint16_t>(((pixel.red >> 3) << 11) + ((pixel.green >> 2) << 5) +
-                                    (pixel.blue >> 3));
-}
-
-// Packs the index of each pixel's nearest table entry, 8 / bitsPerPixel to
-// a byte with the leftmost pixel in the highest bits. A byte is started by
-// its first pixel, so a partial last byte ends in zeros.
-template <int bitsPerPixel>
-void EncodeIndexedRows(const RasterImage& image, NearestIndexSearch& search, int yFirst,
-                       int rows, std::size_t rowBytes, std::uint8_t* out) {
-  constexpr int kPerByte = 8 / bitsPerPixel;
-  tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
-                     tiles::EachPixel([&search](const ColorQuad& p, std::uint8_t* row, int x) {
-                       const int shift = (kPerByte - 1 - x % kPerByte) * bitsPerPixel;
-                       std::uint8_t& byte = row[x / kPerByte];
-                       const unsigned kept = x % kPerByte == 0 ? 0u : byte;
-                       byte = static_cast<std::uint8_t>(kept | (search.Find(p) << shift));
-                     }));
-}
-
-// Encodes `rows` file rows into out (rowBytes apart): the first is image row
-// yFirst, each next one the row above.
-void EncodeBlock(const RasterImage& image, NearestIndexSearch& search, int yFirst, int rows,
-                 std::size_t rowBytes, std::uint8_t* out) {
-  switch (image.BitDepth()) {
-    case 32:
-      tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
-                         tiles::EachPixel([](const ColorQuad& p, std::uint8_t* row, int x) {
-                           StoreBgr(p, row + 4 * x);
-                           row[4 * x + 3] = p.alpha;
-                         }));
-      return;
-    case 24:
-      // Straight from the store, eight columns at a time: in blocks of at
-      // most 128 rows their segments stay in the cache.
-      FastestTrueColourKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
-      return;
-    case 16:
-      tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
-                         tiles::EachPixel([](const ColorQuad& p, std::uint8_t* row, int x) {
-                           bmp::StoreLittleEndian(row + 2 * x, Word565(p));
-                         }));
-      return;
-    case 8:
-      EncodeIndexedRows<8>(image, search, yFirst, rows, rowBytes, out);
-      return;
-    case 4:
-      EncodeIndexedRows<4>(image, search, yFirst, rows, rowBytes, out);
-      return;
-    default:
-      EncodeIndexedRows<1>(image, search, yFirst, rows, rowBytes, out);
-      return;
-  }
-}
 
 // The encoders write only the pixel bytes of a row: the padding up to the
 // next 4-byte boundary is set to zero here.
@@ -127,7 +61,7 @@ class BmpEncoding {
   // Encodes `count` file rows at out, starting `done` rows from the bottom,
   // padding included.
   void PutRows(int done, int count, std::uint8_t* out) {
-    EncodeBlock(image_, search_, image_.Height() - 1 - done, count, rowBytes_, out);
+    bmp::EncodeRows(image_, image_.BitDepth(), search_, image_.Height() - 1 - done, count, rowBytes_, out);
     ClearRowPadding(out, count, rowBytes_, pixelBytes_);
   }
 
@@ -273,29 +207,6 @@ bool RasterImage::SaveBmp(const char* path) {
     done += count;
   }
   return file.Commit();
-}
-
-bool RasterImage::EncodeRow32(std::uint8_t* buffer, int size, int y) {
-  if (buffer == nullptr || !RowInside(y) || 4LL * Width() > size) return false;
-  for (int x = 0; x < Width(); ++x, buffer += 4) {
-    const ColorQuad& p = store_.Column(x)[y];
-    buffer[0] = p.blue;
-    buffer[1] = p.green;
-    buffer[2] = p.red;
-    buffer[3] = p.alpha;
-  }
-  return true;
-}
-
-bool RasterImage::EncodeRow24(std::uint8_t* buffer, int size, int y) {
-  if (buffer == nullptr || !RowInside(y) || 3LL * Width() > size) return false;
-  for (int x = 0; x < Width(); ++x, buffer += 3) {
-    const ColorQuad& p = store_.Column(x)[y];
-    buffer[0] = p.blue;
-    buffer[1] = p.green;
-    buffer[2] = p.red;
-  }
-  return true;
 }
 
 }  // namespace korvel

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
-// Bit depth changes, the standard colour tables, the gray ramp, the nearest
-// table entry of a colour and the indexed row encoders.
+// Bit depth changes, the standard colour tables, the gray ramp and the
+// nearest table entry of a colour.
 #include "korvelgraphline/palette.h"
 
 #include <cstdint>
@@ -64,28 +64,6 @@ ColorQuad* NewStandardTable(int depth) {
   return table;
 }
 
-// Packs the nearest indices of row y, pixelsPerByte to a byte, the leftmost
-// pixel in the most significant bits; a partial last byte is zero-filled.
-bool EncodePackedRow(RasterImage& image, std::uint8_t* buffer, int size, int y,
-                     int pixelsPerByte) {
-  const int width = image.Width();
-  if (buffer == nullptr || y < 0 || y >= image.Height() ||
-      static_cast<long long>(width) > static_cast<long long>(size) * pixelsPerByte) {
-    return false;
-  }
-  const int bits = 8 / pixelsPerByte;
-  int x = 0;
-  for (std::uint8_t* out = buffer; x < width; ++out) {
-    unsigned sum = 0;
-    for (int j = 0; j < pixelsPerByte; ++j) {
-      sum <<= bits;
-      if (x < width) sum += image.NearestPaletteIndex(image.ReadPixel(x++, y));
-    }
-    *out = static_cast<std::uint8_t>(sum);
-  }
-  return true;
-}
-
 }  // namespace
 
 void FillStandardTable(int depth, ColorQuad* table) {
@@ -139,20 +117,6 @@ std::uint8_t RasterImage::NearestPaletteIndex(const ColorQuad& colour) const {
     }
   }
   return static_cast<std::uint8_t>(result);
-}
-
-bool RasterImage::EncodeRow8(std::uint8_t* buffer, int size, int y) {
-  if (buffer == nullptr || !RowInside(y) || Width() > size) return false;
-  for (int x = 0; x < Width(); ++x) buffer[x] = NearestPaletteIndex(store_.Column(x)[y]);
-  return true;
-}
-
-bool RasterImage::EncodeRow4(std::uint8_t* buffer, int size, int y) {
-  return EncodePackedRow(*this, buffer, size, y, 2);
-}
-
-bool RasterImage::EncodeRow1(std::uint8_t* buffer, int size, int y) {
-  return EncodePackedRow(*this, buffer, size, y, 8);
 }
 
 bool MakeGrayscalePalette(RasterImage& image) {

@@ -323,6 +323,40 @@ TEST(IndexedEncoderTest, RowsPackIndicesLeftPixelHighest) {
   }
 }
 
+// The per-row encoders of one depth also run on an image of another: the
+// indices come from the image's own table (none at 24 bits: all 0) and are
+// added into their byte, so an index too wide for the depth carries into
+// its neighbour. Bytes held by callers of the per-row API stay the same.
+TEST(IndexedEncoderTest, RowsOfAnotherDepthKeepTheirBytes) {
+  struct Case {
+    int imageDepth, rowDepth;
+    Bytes expected;
+  };
+  // Row 0 is white, red, black: entries 255, 249 and 0 of the 8-bit table.
+  const Case cases[] = {
+      {8, 4, {0xE9, 0x00}},  // (255 << 4) + 249 = 0x10E9; 0 and nothing
+      {8, 1, {0xC0}},        // (255 << 7) + (249 << 6) + 0 = 0xBDC0
+      {24, 8, {0, 0, 0}},
+      {24, 1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.imageDepth << " bits as " << c.rowDepth);
+    RasterImage image;
+    ASSERT_TRUE(image.SetDimensions(3, 1));
+    ASSERT_TRUE(image.ChangeBitDepth(c.imageDepth));
+    image.PutPixel(0, 0, Rgb(255, 255, 255));
+    image.PutPixel(1, 0, Rgb(255, 0, 0));
+    image.PutPixel(2, 0, Rgb(0, 0, 0));
+    Bytes row(c.expected.size(), 0xAA);
+    const int size = static_cast<int>(row.size());
+    const bool encoded = c.rowDepth == 8   ? image.EncodeRow8(row.data(), size, 0)
+                         : c.rowDepth == 4 ? image.EncodeRow4(row.data(), size, 0)
+                                           : image.EncodeRow1(row.data(), size, 0);
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(row, c.expected);
+  }
+}
+
 // The complete files of three small indexed images.
 TEST(IndexedFileTest, SmallFilesByteForByte) {
   struct Case {
