@@ -177,8 +177,8 @@ class LibraryFrameTest : public ::testing::Test {
     *CurrentModuleState() = ModuleState();
   }
 
-  int module_token_ = 0;
-  ModuleHandle module_ = &module_token_;
+  int moduleToken_ = 0;
+  ModuleHandle module_ = &moduleToken_;
 };
 
 TEST_F(LibraryFrameTest, AttachThenDetachLeavesTheRecordTerminated) {
