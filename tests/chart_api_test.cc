@@ -35,7 +35,7 @@
 namespace korvel {
 namespace {
 
-using testing::ReadFileBytes;
+using testing::ReadWholeFile;
 using testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,7 +46,7 @@ Bytes LegacyChart(ChartKind kind, const std::string& valuePath, const ScratchDir
   const std::string image = dir.Path("legacy.bmp");
   const auto draw = kind == ChartKind::kBar ? GraphBar : GraphLine;
   EXPECT_EQ(draw(Wide(valuePath).c_str(), Wide(image).c_str()), 999);
-  return ReadFileBytes(image);
+  return ReadWholeFile(image);
 }
 
 // Where two charts first differ, or empty when they are the same.
@@ -131,7 +131,7 @@ Bytes PngAsBmp(const Bytes& png, const ScratchDir& dir) {
     }
   }
   image.SaveBmp(dir.Path("from-png.bmp").c_str());
-  return ReadFileBytes(dir.Path("from-png.bmp"));
+  return ReadWholeFile(dir.Path("from-png.bmp"));
 }
 #endif
 
@@ -162,7 +162,7 @@ const Output kOutputs[] = {
        const ChartReport report = chart.Save(dir.Path("saved.bmp").c_str());
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, kChartBmpBytes);
-       return ReadFileBytes(dir.Path("saved.bmp"));
+       return ReadWholeFile(dir.Path("saved.bmp"));
      }},
     {"buffer", [](Chart& chart, const ScratchDir&) {
        Bytes out = {1, 2, 3};  // replaced, not appended to
@@ -179,13 +179,13 @@ const Output kOutputs[] = {
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, 0u);
        EXPECT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str()));
-       return ReadFileBytes(dir.Path("image.bmp"));
+       return ReadWholeFile(dir.Path("image.bmp"));
      }},
 #ifdef KORVEL_HAS_PNG
     {"PNG path", [](Chart& chart, const ScratchDir& dir) {
        const ChartReport report = chart.Save(dir.Path("saved.png").c_str(), ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
-       const Bytes png = ReadFileBytes(dir.Path("saved.png"));
+       const Bytes png = ReadWholeFile(dir.Path("saved.png"));
        EXPECT_EQ(report.bytesWritten, png.size());
        return PngAsBmp(png, dir);
      }},
@@ -259,7 +259,7 @@ std::string RandomValueFile(std::mt19937& random) {
 TEST(ChartApiTest, EveryExampleGivesTheLegacyBytesFromEverySourceToEveryOutput) {
   int examples = 0;
   for (const auto& entry : std::filesystem::directory_iterator(KORVEL_EXAMPLES_DIR)) {
-    const Bytes bytes = ReadFileBytes(entry.path().string());
+    const Bytes bytes = ReadWholeFile(entry.path().string());
     ExpectLegacyBytesEverywhere(std::string(bytes.begin(), bytes.end()),
                                 entry.path().filename().string());
     ++examples;
@@ -444,7 +444,7 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
         EXPECT_EQ(report.bytesWritten, 0u) << name;
         continue;
       }
-      const Bytes written = ReadFileBytes(out);
+      const Bytes written = ReadWholeFile(out);
       EXPECT_EQ(report.bytesWritten, written.size()) << name;
       if (c.source == ChartStatus::kOk) continue;
       EXPECT_EQ(report.valuesPlotted, 0) << name;
@@ -509,7 +509,7 @@ TEST(ChartStatusTest, NoMemoryForTheCanvas) {
   Bytes buffer = {7};
   EXPECT_EQ(chart.Encode(buffer).image, ChartStatus::kNoMemory);
   EXPECT_EQ(buffer, Bytes{7});
-  const Bytes old = ReadFileBytes(dir.Path("old.bmp"));
+  const Bytes old = ReadWholeFile(dir.Path("old.bmp"));
   EXPECT_EQ(std::string(old.begin(), old.end()), "an earlier chart");
   EXPECT_FALSE(std::filesystem::exists(dir.Path("new.bmp")));
 }

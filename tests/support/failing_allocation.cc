@@ -20,13 +20,23 @@ FailLargeAllocations::~FailLargeAllocations() { failFrom = kNoLimit; }
 }  // namespace testing
 }  // namespace korvel
 
-// Otherwise the standard behaviour: the throwing allocation, its failure
-// turned into a null result. Memory from here is released by the standard
-// operator delete[].
+// Requests at or above the limit get no memory; the others behave as the
+// standard ones: the throwing allocation, its failure turned into a null
+// result. Memory from here is released by the standard
+// operator delete[] and operator delete.
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (size >= korvel::testing::failFrom) return nullptr;
   try {
     return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (size >= korvel::testing::failFrom) return nullptr;
+  try {
+    return ::operator new(size);
   } catch (...) {
     return nullptr;
   }
