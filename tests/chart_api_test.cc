@@ -2,7 +2,7 @@
 //
 // The checked chart API against GraphBar and GraphLine: every value source
 // (file, open stream, pipe, text in memory, floats) and every way out (a
-// path, a buffer, a RasterImage saved again; BMP and PNG) must give the
+// path, a buffer, a RasterImage encoded again; BMP and PNG) must give the
 // bytes those functions write for the same values, or for PNG the same
 // pixels; and every status with the case that causes it.
 #include "korvelgraphline/chart.h"
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/graph.h"
 #include "support/failing_allocation.h"
 #include "support/test_files.h"
@@ -116,7 +117,7 @@ const Source kTextSources[] = {
 #ifdef KORVEL_HAS_PNG
 // The BMP bytes of the pixels in a PNG file, as libspng itself decodes
 // them, so that PNG outputs compare with the legacy bytes too.
-Bytes PngAsBmp(const Bytes& png, const ScratchDir& dir) {
+Bytes PngAsBmp(const Bytes& png) {
   const testing::OracleImage decoded = testing::DecodeWithOracle(png);
   EXPECT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.colorType, 3);  // a palette
@@ -130,8 +131,9 @@ Bytes PngAsBmp(const Bytes& png, const ScratchDir& dir) {
       image.PutPixel(x, y, ColorQuad{p[2], p[1], p[0], 0});
     }
   }
-  image.SaveBmp(dir.Path("from-png.bmp").c_str());
-  return ReadWholeFile(dir.Path("from-png.bmp"));
+  Bytes bmp;
+  EXPECT_TRUE(EncodeBmp(image, bmp));
+  return bmp;
 }
 #endif
 
@@ -143,11 +145,10 @@ const ChartFormat kFormats[] = {
 };
 
 // The BMP bytes of the pixels in a chart file of another format.
-Bytes AsBmp(const Bytes& file, const ScratchDir& dir) {
+Bytes AsBmp(const Bytes& file) {
 #ifdef KORVEL_HAS_PNG
-  return PngAsBmp(file, dir);
+  return PngAsBmp(file);
 #else
-  (void)dir;
   return file;
 #endif
 }
@@ -171,15 +172,16 @@ const Output kOutputs[] = {
        EXPECT_EQ(report.bytesWritten, out.size());
        return out;
      }},
-    {"RasterImage saved again", [](Chart& chart, const ScratchDir& dir) {
+    {"RasterImage encoded again", [](Chart& chart, const ScratchDir&) {
        RasterImage image;
        image.ChangeBitDepth(8);            // a table and a depth to lose
        image.SetResolutionDpi(300, 300);   // and a resolution
        const ChartReport report = chart.CopyToImage(image);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, 0u);
-       EXPECT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str()));
-       return ReadWholeFile(dir.Path("image.bmp"));
+       Bytes bmp;
+       EXPECT_TRUE(EncodeBmp(image, bmp));
+       return bmp;
      }},
 #ifdef KORVEL_HAS_PNG
     {"PNG path", [](Chart& chart, const ScratchDir& dir) {
@@ -187,15 +189,15 @@ const Output kOutputs[] = {
        EXPECT_EQ(report.image, ChartStatus::kOk);
        const Bytes png = ReadWholeFile(dir.Path("saved.png"));
        EXPECT_EQ(report.bytesWritten, png.size());
-       return PngAsBmp(png, dir);
+       return PngAsBmp(png);
      }},
-    {"PNG buffer", [](Chart& chart, const ScratchDir& dir) {
+    {"PNG buffer", [](Chart& chart, const ScratchDir&) {
        Bytes png = {1, 2, 3};
        const ChartReport report = chart.Encode(png, ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, png.size());
        EXPECT_LT(png.size(), 4096u);
-       return PngAsBmp(png, dir);
+       return PngAsBmp(png);
      }},
 #endif
 };
@@ -449,7 +451,7 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
       if (c.source == ChartStatus::kOk) continue;
       EXPECT_EQ(report.valuesPlotted, 0) << name;
       EXPECT_EQ(report.linesRead, 0) << name;
-      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written, dir), axesOnly),
+      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written), axesOnly),
                 "")
           << name;
     }
