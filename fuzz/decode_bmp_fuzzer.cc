@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unordered_map<std::uint32_t, ColorQuad> nearest;
   for (int x = 0; x < image.Width(); ++x) {
     for (int y = 0; y < image.Height(); ++y) {
-      Require(SamePixel(back.ReadPixel(x, y), AsSaved(image, x, y, nearest)), "the pixels load back");
+      Require(SamePixel(back.ReadPixel(x, y), AsSaved(image, x, y, nearest)),
+              "the pixels load back");
     }
   }
   return 0;

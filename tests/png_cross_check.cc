@@ -89,7 +89,9 @@ int WriteCases(const std::string& dir) {
     if (!korvel::SavePng(image, (base + ".png").c_str()).Ok()) return 1;
     std::vector<std::uint8_t> bmp;
     RasterImage fromBmp;
-    if (!korvel::EncodeBmp(image, bmp) || !korvel::DecodeBmp(bmp.data(), bmp.size(), fromBmp)) return 1;
+    if (!korvel::EncodeBmp(image, bmp) || !korvel::DecodeBmp(bmp.data(), bmp.size(), fromBmp)) {
+      return 1;
+    }
     if (!WriteBytes(base + ".rgba", "", Rgba(fromBmp, c.depth == 32))) return 1;
     list << c.name << " " << c.width << " " << c.height << "\n";
   }

@@ -29,8 +29,8 @@ namespace {
 using testing::Bytes;
 using testing::BuildPng;
 using testing::ChunkOffset;
-using testing::FirstPixelDifference;
 using testing::DescribePixel;
+using testing::FirstPixelDifference;
 using testing::PackSamples;
 using testing::PngChunk;
 using testing::PngParts;
@@ -63,11 +63,10 @@ ColorQuad SetColour(int i) {
 // table entries of their own, alpha included.
 void MakeImage(RasterImage& image, int depth, int width, int height, int colours) {
   ASSERT_TRUE(image.ChangeBitDepth(depth));
+  ASSERT_TRUE(image.SetDimensions(width, height));
   if (colours == 0) {
-    ASSERT_TRUE(image.SetDimensions(width, height));
     testing::FillRandomPixels(image, static_cast<std::uint32_t>(depth));
   } else {
-    ASSERT_TRUE(image.SetDimensions(width, height));
     for (int x = 0; x < width; ++x) {
       for (int y = 0; y < height; ++y) {
         const int n = x * height + y;
@@ -155,7 +154,8 @@ TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
         const int alpha = c.depth == 32 ? want.alpha : 255;
         ASSERT_TRUE(got[0] == want.red && got[1] == want.green && got[2] == want.blue &&
                     got[3] == alpha)
-            << "libspng decodes pixel (" << x << ", " << y << ") otherwise than " << DescribePixel(want);
+            << "libspng decodes pixel (" << x << ", " << y << ") otherwise than "
+            << DescribePixel(want);
       }
     }
   }
@@ -323,7 +323,8 @@ void ExpectLoadsAs(const ReadCase& c, const Bytes& file) {
   ASSERT_EQ(image.Height(), 1);
   for (std::size_t x = 0; x < c.pixels.size(); ++x) {
     EXPECT_TRUE(SamePixel(image.ReadPixel(static_cast<int>(x), 0), c.pixels[x]))
-        << "pixel " << x << ": " << DescribePixel(image.ReadPixel(static_cast<int>(x), 0)) << ", not "
+        << "pixel " << x << ": " << DescribePixel(image.ReadPixel(static_cast<int>(x), 0))
+        << ", not "
         << DescribePixel(c.pixels[x]);
   }
   for (const auto& [index, entry] : c.table) {

@@ -78,23 +78,20 @@ std::vector<std::uint8_t> BmpBytes(const BmpFields& f, const std::vector<std::ui
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  // Large reads, the first of the whole size where the file tells it: a
-  // byte-wise read would dominate the stress test's run time under
-  // ThreadSanitizer. A pipe or a special file tells no size and is read in
-  // pieces to its end.
+  // One read of the size the file tells, then pieces until its end (a pipe
+  // or a special file tells no size): a byte-wise read would dominate the
+  // stress test's run time under ThreadSanitizer.
   std::vector<std::uint8_t> bytes;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return bytes;
   struct stat status;
-  const bool sized = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-  std::size_t piece = sized && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 1 << 16;
-  for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + piece);
-    const std::size_t read = std::fread(bytes.data() + had, 1, piece, file);
-    bytes.resize(had + read);
-    if (read < piece) break;
-    piece = 1 << 16;  // the file grew, or its size was not told: read on
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  }
+  std::uint8_t piece[1 << 16];
+  for (std::size_t read; (read = std::fread(piece, 1, sizeof piece, file)) > 0;) {
+    bytes.insert(bytes.end(), piece, piece + read);
   }
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
