@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_file.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/raster_image.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/kept_by_depth.h"
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using korvel::ColorQuad;
 using korvel::RasterImage;
 using korvel::fuzz::Require;
+using korvel::testing::SamePixel;
 
 // Images the reader accepts may reach 2^28 pixels (1 GiB); the fuzzer skips
 // headers between this cap and the reader's limit, so that it spends its
@@ -51,10 +53,6 @@ unsigned TouchAll(const RasterImage& image) {
   }
   for (int i = 0; i < 256; ++i) sum += image.PaletteEntry(i).red;
   return sum;
-}
-
-bool Same(const ColorQuad& a, const ColorQuad& b) {
-  return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
 }
 
 // Pixel (x, y) as a save at the image's depth keeps it. A loaded indexed
@@ -101,12 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               back.Height() == image.Height(),
           "an encoding decodes to the same depth and size");
   for (int i = 0; i < 256; ++i) {
-    Require(Same(back.PaletteEntry(i), image.PaletteEntry(i)), "the table loads back");
+    Require(SamePixel(back.PaletteEntry(i), image.PaletteEntry(i)), "the table loads back");
   }
   std::unordered_map<std::uint32_t, ColorQuad> nearest;
   for (int x = 0; x < image.Width(); ++x) {
     for (int y = 0; y < image.Height(); ++y) {
-      Require(Same(back.ReadPixel(x, y), AsSaved(image, x, y, nearest)), "the pixels load back");
+      Require(SamePixel(back.ReadPixel(x, y), AsSaved(image, x, y, nearest)),
+              "the pixels load back");
     }
   }
   return 0;

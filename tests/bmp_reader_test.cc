@@ -25,6 +25,7 @@
 #include "korvelgraphline/raster_image.h"
 #include "support/image_fixtures.h"
 #include "support/kept_by_depth.h"
+#include "support/stb_codec.h"
 #include "support/test_files.h"
 
 namespace korvel {
@@ -33,7 +34,7 @@ namespace {
 using testing::Bgra;
 using testing::BmpBytes;
 using testing::BmpFields;
-using testing::FillRandom;
+using testing::FillRandomPixels;
 using testing::Rgb;
 using testing::ScratchDir;
 using testing::WriteFile;
@@ -153,7 +154,7 @@ ColorQuad AfterRoundTrip(const RasterImage& saved, int x, int y) {
 void MakeTestImage(RasterImage& image, int depth, int width, int height, std::uint32_t seed) {
   ASSERT_TRUE(image.ChangeBitDepth(depth));
   ASSERT_TRUE(image.SetDimensions(width, height));
-  FillRandom(image, seed);
+  FillRandomPixels(image, seed);
   std::mt19937 random(seed);
   for (int i = 0; i < image.ColorCount() && depth <= 8; ++i) {
     const std::uint32_t v = random();
@@ -511,7 +512,7 @@ void ExpectLoadsAsDecoded(const std::string& path, const Bytes& bytes) {
   for (int i = 0; i < 256; ++i) {
     ASSERT_EQ(Bgra(loaded.PaletteEntry(i)), Bgra(decoded.PaletteEntry(i))) << "entry " << i;
   }
-  EXPECT_EQ(testing::CompareImages(loaded, decoded), "");
+  EXPECT_EQ(testing::FirstPixelDifference(loaded, decoded), "");
 }
 
 // The file reading around the decoder: files cut anywhere, with gaps
@@ -592,19 +593,19 @@ TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
     writer.join();
     EXPECT_EQ(result, DecodeBytes(bytes, decoded));
     EXPECT_EQ(loaded.BitDepth(), decoded.BitDepth());
-    EXPECT_EQ(testing::CompareImages(loaded, decoded), "");
+    EXPECT_EQ(testing::FirstPixelDifference(loaded, decoded), "");
   }
 }
 
-// Compares a load with stb_image's decoding of the same file: the same
-// colours, except that 16-bit channels here keep five bits (stb widens them
-// to eight). Alpha is compared at 32 bits.
-void ExpectSameAsStb(const std::string& path, int depth) {
+// Compares a decoding of file with stb_image's: the same colours, except
+// that 16-bit channels here keep five bits (stb widens them to eight).
+// Alpha is compared at 32 bits.
+void ExpectSameAsStb(const Bytes& file, int depth) {
   RasterImage image;
-  ASSERT_TRUE(image.LoadBmp(path.c_str()));
+  ASSERT_TRUE(DecodeBytes(file, image));
   ASSERT_EQ(image.BitDepth(), depth);
   const int channels = depth == 32 ? 4 : 3;
-  const testing::DecodedImage decoded = testing::DecodeWithStb(path, channels);
+  const testing::DecodedImage decoded = testing::DecodeWithStb(file, channels);
   ASSERT_EQ(decoded.width, image.Width());
   ASSERT_EQ(decoded.height, image.Height());
   const int mask = depth == 16 ? 0xF8 : 0xFF;
@@ -621,14 +622,12 @@ void ExpectSameAsStb(const std::string& path, int depth) {
 }
 
 TEST(LoadBmpCrossCheckTest, StbDecodesOurFilesAtEveryDepthAsWeDo) {
-  ScratchDir dir;
   for (int depth : {1, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(depth);
     RasterImage saved;
-    MakeTestImage(saved, depth, 37, 19, 70 + depth);
-    const std::string path = dir.Path("ours.bmp");
-    ASSERT_TRUE(saved.SaveBmp(path.c_str()));
-    ExpectSameAsStb(path, depth);
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(EncodeTestImage(saved, file, depth, 37, 19, 70 + depth));
+    ExpectSameAsStb(file, depth);
   }
 }
 
@@ -647,7 +646,7 @@ TEST(LoadBmpCrossCheckTest, FilesOfOtherEncodersLoadToTheirPixels) {
                            Fixture{"pillow-32bit-5x4.bmp", 32, 5, 4, Rgb(0, 0, 0)}}) {
     SCOPED_TRACE(f.name);
     const std::string path = std::string(KORVEL_TEST_DATA_DIR) + "/" + f.name;
-    ExpectSameAsStb(path, f.depth);
+    ExpectSameAsStb(testing::ReadWholeFile(path), f.depth);
     RasterImage image;
     ASSERT_TRUE(image.LoadBmp(path.c_str()));
     EXPECT_EQ(image.Width(), f.width);
@@ -657,17 +656,16 @@ TEST(LoadBmpCrossCheckTest, FilesOfOtherEncodersLoadToTheirPixels) {
 }
 
 TEST(LoadBmpCrossCheckTest, StbImageWriteFiles) {
-  ScratchDir dir;
   testing::DecodedImage source;
   source.width = 29;
   source.height = 11;
   source.channels = 3;
   std::mt19937 random(5);
   for (int i = 0; i < 29 * 11 * 3; ++i) source.pixels.push_back(static_cast<std::uint8_t>(random()));
-  const std::string path = dir.Path("stb24.bmp");
-  ASSERT_TRUE(testing::EncodeWithStb(path, source));
+  const Bytes file24 = testing::EncodeWithStb(source);
+  ASSERT_FALSE(file24.empty());
   RasterImage image;
-  ASSERT_TRUE(image.LoadBmp(path.c_str()));
+  ASSERT_TRUE(DecodeBytes(file24, image));
   ASSERT_EQ(image.BitDepth(), 24);
   for (int y = 0; y < 11; ++y) {
     for (int x = 0; x < 29; ++x) {
@@ -680,10 +678,10 @@ TEST(LoadBmpCrossCheckTest, StbImageWriteFiles) {
   // which this reader refuses like any 32-bit file with bit fields.
   source.channels = 4;
   source.pixels.resize(29 * 11 * 4, 0x80);
-  const std::string path32 = dir.Path("stb32.bmp");
-  ASSERT_TRUE(testing::EncodeWithStb(path32, source));
+  const Bytes file32 = testing::EncodeWithStb(source);
+  ASSERT_FALSE(file32.empty());
   RasterImage refused;
-  EXPECT_FALSE(refused.LoadBmp(path32.c_str()));
+  EXPECT_FALSE(DecodeBytes(file32, refused));
   ExpectReset(refused, 0, 0);  // its resolution fields are 0
 }
 

@@ -13,13 +13,15 @@
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
+#include "support/image_fixtures.h"
+#include "support/stb_codec.h"
 #include "support/test_files.h"
 
 namespace korvel {
 namespace {
 
-using testing::FillRandom;
-using testing::ReadFileBytes;
+using testing::FillRandomPixels;
+using testing::ReadWholeFile;
 using testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -163,10 +165,10 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
       RasterImage image;
       ASSERT_TRUE(image.ChangeBitDepth(depth));
       ASSERT_TRUE(image.SetDimensions(width, height));
-      FillRandom(image, seed++);
+      FillRandomPixels(image, seed++);
       const Bytes file = Encoded(image);
       ASSERT_TRUE(image.SaveBmp(dir.Path("block.bmp").c_str()));
-      ASSERT_EQ(ReadFileBytes(dir.Path("block.bmp")), file);
+      ASSERT_EQ(ReadWholeFile(dir.Path("block.bmp")), file);
       const std::size_t rowBytes = bmp::RowBytes(width, depth);
       const std::size_t offset = depth == 16 ? 66 : 54;
       ASSERT_EQ(file.size(), offset + rowBytes * height);
@@ -217,7 +219,7 @@ TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
   for (const Case& c : cases) {
     RasterImage image;
     ASSERT_TRUE(image.SetDimensions(c.width, c.height));
-    FillRandom(image, seed++);
+    FillRandomPixels(image, seed++);
     const std::size_t pixelBytes = 3 * static_cast<std::size_t>(c.width);
     const std::size_t rowBytes = pixelBytes + 5;  // a gap that must stay as it was
     Bytes expected(rowBytes * c.rows, 0xA5);
@@ -266,7 +268,7 @@ TEST(BmpWriterTest, EncodingIntoACallersBuffer) {
     RasterImage image;
     ASSERT_TRUE(image.ChangeBitDepth(depth));
     ASSERT_TRUE(image.SetDimensions(13, 5));
-    FillRandom(image, static_cast<std::uint32_t>(depth));
+    FillRandomPixels(image, static_cast<std::uint32_t>(depth));
     const Bytes file = Encoded(image);
     ASSERT_EQ(file.size(), EncodedBmpSize(image));
 
@@ -364,17 +366,14 @@ TEST(BmpFormatTest, ByteOrderSwitches) {
 // stb_image is an independent decoder: what it reads back from our files
 // must be the pixels we wrote.
 TEST(BmpWriterCrossCheckTest, StbDecodesTruecolourFilesToTheSamePixels) {
-  ScratchDir dir;
   for (int depth : {24, 32}) {
     for (auto [width, height] : {std::pair{1, 1}, {5, 3}, {97, 66}}) {
       RasterImage image;
       ASSERT_TRUE(image.ChangeBitDepth(depth));
       ASSERT_TRUE(image.SetDimensions(width, height));
-      FillRandom(image, 100 + width + depth);
-      const std::string path = dir.Path("cross.bmp");
-      ASSERT_TRUE(image.SaveBmp(path.c_str()));
+      FillRandomPixels(image, 100 + width + depth);
       const int channels = depth == 32 ? 4 : 3;
-      const testing::DecodedImage decoded = testing::DecodeWithStb(path, channels);
+      const testing::DecodedImage decoded = testing::DecodeWithStb(Encoded(image), channels);
       ASSERT_EQ(decoded.width, width);
       ASSERT_EQ(decoded.height, height);
       for (int y = 0; y < height; ++y) {

@@ -2,7 +2,7 @@
 //
 // The checked chart API against GraphBar and GraphLine: every value source
 // (file, open stream, pipe, text in memory, floats) and every way out (a
-// path, a buffer, a RasterImage saved again; BMP and PNG) must give the
+// path, a buffer, a RasterImage encoded again; BMP and PNG) must give the
 // bytes those functions write for the same values, or for PNG the same
 // pixels; and every status with the case that causes it.
 #include "korvelgraphline/chart.h"
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/graph.h"
 #include "support/failing_allocation.h"
 #include "support/test_files.h"
@@ -35,7 +36,7 @@
 namespace korvel {
 namespace {
 
-using testing::ReadFileBytes;
+using testing::ReadWholeFile;
 using testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,7 +47,7 @@ Bytes LegacyChart(ChartKind kind, const std::string& valuePath, const ScratchDir
   const std::string image = dir.Path("legacy.bmp");
   const auto draw = kind == ChartKind::kBar ? GraphBar : GraphLine;
   EXPECT_EQ(draw(Wide(valuePath).c_str(), Wide(image).c_str()), 999);
-  return ReadFileBytes(image);
+  return ReadWholeFile(image);
 }
 
 // Where two charts first differ, or empty when they are the same.
@@ -116,7 +117,7 @@ const Source kTextSources[] = {
 #ifdef KORVEL_HAS_PNG
 // The BMP bytes of the pixels in a PNG file, as libspng itself decodes
 // them, so that PNG outputs compare with the legacy bytes too.
-Bytes PngAsBmp(const Bytes& png, const ScratchDir& dir) {
+Bytes PngAsBmp(const Bytes& png) {
   const testing::OracleImage decoded = testing::DecodeWithOracle(png);
   EXPECT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.colorType, 3);  // a palette
@@ -130,8 +131,9 @@ Bytes PngAsBmp(const Bytes& png, const ScratchDir& dir) {
       image.PutPixel(x, y, ColorQuad{p[2], p[1], p[0], 0});
     }
   }
-  image.SaveBmp(dir.Path("from-png.bmp").c_str());
-  return ReadFileBytes(dir.Path("from-png.bmp"));
+  Bytes bmp;
+  EXPECT_TRUE(EncodeBmp(image, bmp));
+  return bmp;
 }
 #endif
 
@@ -143,11 +145,10 @@ const ChartFormat kFormats[] = {
 };
 
 // The BMP bytes of the pixels in a chart file of another format.
-Bytes AsBmp(const Bytes& file, const ScratchDir& dir) {
+Bytes AsBmp(const Bytes& file) {
 #ifdef KORVEL_HAS_PNG
-  return PngAsBmp(file, dir);
+  return PngAsBmp(file);
 #else
-  (void)dir;
   return file;
 #endif
 }
@@ -162,7 +163,7 @@ const Output kOutputs[] = {
        const ChartReport report = chart.Save(dir.Path("saved.bmp").c_str());
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, kChartBmpBytes);
-       return ReadFileBytes(dir.Path("saved.bmp"));
+       return ReadWholeFile(dir.Path("saved.bmp"));
      }},
     {"buffer", [](Chart& chart, const ScratchDir&) {
        Bytes out = {1, 2, 3};  // replaced, not appended to
@@ -171,31 +172,32 @@ const Output kOutputs[] = {
        EXPECT_EQ(report.bytesWritten, out.size());
        return out;
      }},
-    {"RasterImage saved again", [](Chart& chart, const ScratchDir& dir) {
+    {"RasterImage encoded again", [](Chart& chart, const ScratchDir&) {
        RasterImage image;
        image.ChangeBitDepth(8);            // a table and a depth to lose
        image.SetResolutionDpi(300, 300);   // and a resolution
        const ChartReport report = chart.CopyToImage(image);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, 0u);
-       EXPECT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str()));
-       return ReadFileBytes(dir.Path("image.bmp"));
+       Bytes bmp;
+       EXPECT_TRUE(EncodeBmp(image, bmp));
+       return bmp;
      }},
 #ifdef KORVEL_HAS_PNG
     {"PNG path", [](Chart& chart, const ScratchDir& dir) {
        const ChartReport report = chart.Save(dir.Path("saved.png").c_str(), ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
-       const Bytes png = ReadFileBytes(dir.Path("saved.png"));
+       const Bytes png = ReadWholeFile(dir.Path("saved.png"));
        EXPECT_EQ(report.bytesWritten, png.size());
-       return PngAsBmp(png, dir);
+       return PngAsBmp(png);
      }},
-    {"PNG buffer", [](Chart& chart, const ScratchDir& dir) {
+    {"PNG buffer", [](Chart& chart, const ScratchDir&) {
        Bytes png = {1, 2, 3};
        const ChartReport report = chart.Encode(png, ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, png.size());
        EXPECT_LT(png.size(), 4096u);
-       return PngAsBmp(png, dir);
+       return PngAsBmp(png);
      }},
 #endif
 };
@@ -259,7 +261,7 @@ std::string RandomValueFile(std::mt19937& random) {
 TEST(ChartApiTest, EveryExampleGivesTheLegacyBytesFromEverySourceToEveryOutput) {
   int examples = 0;
   for (const auto& entry : std::filesystem::directory_iterator(KORVEL_EXAMPLES_DIR)) {
-    const Bytes bytes = ReadFileBytes(entry.path().string());
+    const Bytes bytes = ReadWholeFile(entry.path().string());
     ExpectLegacyBytesEverywhere(std::string(bytes.begin(), bytes.end()),
                                 entry.path().filename().string());
     ++examples;
@@ -444,12 +446,12 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
         EXPECT_EQ(report.bytesWritten, 0u) << name;
         continue;
       }
-      const Bytes written = ReadFileBytes(out);
+      const Bytes written = ReadWholeFile(out);
       EXPECT_EQ(report.bytesWritten, written.size()) << name;
       if (c.source == ChartStatus::kOk) continue;
       EXPECT_EQ(report.valuesPlotted, 0) << name;
       EXPECT_EQ(report.linesRead, 0) << name;
-      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written, dir), axesOnly),
+      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written), axesOnly),
                 "")
           << name;
     }
@@ -509,7 +511,7 @@ TEST(ChartStatusTest, NoMemoryForTheCanvas) {
   Bytes buffer = {7};
   EXPECT_EQ(chart.Encode(buffer).image, ChartStatus::kNoMemory);
   EXPECT_EQ(buffer, Bytes{7});
-  const Bytes old = ReadFileBytes(dir.Path("old.bmp"));
+  const Bytes old = ReadWholeFile(dir.Path("old.bmp"));
   EXPECT_EQ(std::string(old.begin(), old.end()), "an earlier chart");
   EXPECT_FALSE(std::filesystem::exists(dir.Path("new.bmp")));
 }

@@ -18,6 +18,7 @@
 
 #include "korvelgraphline/graph.h"
 #include "support/failing_allocation.h"
+#include "support/stb_codec.h"
 #include "support/test_files.h"
 #ifdef KORVEL_HAS_PNG
 #include "support/png_oracle.h"
@@ -178,7 +179,7 @@ TEST(ChartCApiTest, EverySourceGivesTheLegacyBytes) {
   for (int kind : {KORVEL_CHART_BAR, KORVEL_CHART_LINE}) {
     const auto legacy = kind == KORVEL_CHART_BAR ? GraphBar : GraphLine;
     legacy(Wide(values).c_str(), Wide(dir.Path("legacy.bmp")).c_str());
-    const std::vector<std::uint8_t> expected = testing::ReadFileBytes(dir.Path("legacy.bmp"));
+    const std::vector<std::uint8_t> expected = testing::ReadWholeFile(dir.Path("legacy.bmp"));
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(KORVEL_CHART_BMP_BYTES));
 
     Handle handle;
@@ -201,7 +202,7 @@ TEST(ChartCApiTest, EverySourceGivesTheLegacyBytes) {
                                   &report),
                 KORVEL_OK);
       EXPECT_EQ(report.bytes_written, static_cast<size_t>(KORVEL_CHART_BMP_BYTES));
-      EXPECT_EQ(testing::ReadFileBytes(dir.Path("c.bmp")), expected);
+      EXPECT_EQ(testing::ReadWholeFile(dir.Path("c.bmp")), expected);
     }
     std::fclose(stream);
   }
@@ -210,13 +211,9 @@ TEST(ChartCApiTest, EverySourceGivesTheLegacyBytes) {
 // The pixels, top row first in red, green, blue, are those an independent
 // decoder finds in the BMP file.
 TEST(ChartCApiTest, PixelsAreThoseOfTheBmpFile) {
-  ScratchDir dir;
   Handle handle;
   korvel_chart_draw_text(handle.chart, KORVEL_CHART_LINE, kText.data(), kText.size(), nullptr);
-  ASSERT_EQ(korvel_chart_save(handle.chart, dir.Path("chart.bmp").c_str(), KORVEL_FORMAT_BMP,
-                              nullptr),
-            KORVEL_OK);
-  const testing::DecodedImage decoded = testing::DecodeWithStb(dir.Path("chart.bmp"), 3);
+  const testing::DecodedImage decoded = testing::DecodeWithStb(Encoded(handle.chart), 3);
   ASSERT_EQ(decoded.pixels.size(), kRgbBytes);
   std::vector<unsigned char> rgb(kRgbBytes + 3, 0xEE);  // room to spare, left alone
   korvel_chart_report report;
@@ -260,7 +257,7 @@ TEST(ChartCApiTest, PngHoldsThePixelsOfTheBmpFile) {
   ASSERT_EQ(korvel_chart_save(handle.chart, dir.Path("chart.png").c_str(), KORVEL_FORMAT_PNG,
                               &report),
             KORVEL_OK);
-  EXPECT_EQ(testing::ReadFileBytes(dir.Path("chart.png")), png);
+  EXPECT_EQ(testing::ReadWholeFile(dir.Path("chart.png")), png);
   EXPECT_EQ(korvel_chart_save(handle.chart, "/dev/full", KORVEL_FORMAT_PNG, &report),
             KORVEL_NOT_WRITTEN);
   EXPECT_EQ(report.image_error, ENOSPC);

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "chart/chart_canvas.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/config.h"
 #include "korvelgraphline/raster_image.h"
+#include "support/image_fixtures.h"
 #include "support/test_files.h"
 #ifdef KORVEL_HAS_PNG
 #include "support/png_oracle.h"
@@ -26,7 +28,7 @@ namespace korvel {
 namespace {
 
 using chart::ChartCanvas;
-using testing::ReadFileBytes;
+using testing::ReadWholeFile;
 using testing::Rgb;
 using testing::ScratchDir;
 
@@ -94,8 +96,8 @@ void ExpectPngOfSamePixels(ChartCanvas& canvas, const std::vector<std::uint8_t>&
 }
 #endif
 
-// Draws strokes on both surfaces, saves both and compares the files; the
-// canvas's PNG file holds the same pixels.
+// Draws strokes on both surfaces, encodes both as BMP files and compares
+// the bytes; the canvas's PNG file holds the same pixels.
 void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label) {
   ChartCanvas canvas;
   ASSERT_TRUE(canvas.Valid());
@@ -117,12 +119,11 @@ void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label
         break;
     }
   }
-  ScratchDir dir;
-  ASSERT_TRUE(canvas.SaveBmp(dir.Path("canvas.bmp").c_str())) << label;
-  ASSERT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str())) << label;
-  const std::vector<std::uint8_t> got = ReadFileBytes(dir.Path("canvas.bmp"));
-  const std::vector<std::uint8_t> want = ReadFileBytes(dir.Path("image.bmp"));
+  std::vector<std::uint8_t> got, want;
+  ASSERT_TRUE(canvas.EncodeBmp(got)) << label;
+  ASSERT_TRUE(EncodeBmp(image, want)) << label;
   ASSERT_EQ(got.size(), 1440054u) << label;
+  ASSERT_EQ(want.size(), 1440054u) << label;
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
       const std::size_t pixel = (i - 54) / 3;
@@ -204,9 +205,8 @@ TEST(ChartCanvasTest, ColoursBeyondTheLimitAreRefused) {
   EXPECT_TRUE(canvas.PutPixel(0, 1, {0, 0, 3, 200}));
   EXPECT_TRUE(canvas.FillColumn(1, 1, 5, kWhite));
 
-  ScratchDir dir;
-  ASSERT_TRUE(canvas.SaveBmp(dir.Path("chart.bmp").c_str()));
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(dir.Path("chart.bmp"));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(canvas.EncodeBmp(bytes));
   ASSERT_EQ(bytes.size(), 1440054u);
   auto bgr = [&bytes](int x, int y) {
     const std::size_t at = 54 + (599 - y) * 2400 + 3 * x;
@@ -235,12 +235,16 @@ TEST(ChartCanvasTest, RunsLeavingTheCanvasAreRefused) {
   for (const auto& r : rowRuns) {
     EXPECT_FALSE(canvas.FillRow(r.at, r.from, r.to, kRed)) << r.at << " " << r.from << " " << r.to;
   }
+  // Saved through the path, which writes the encoded bytes.
   ScratchDir dir;
   ASSERT_TRUE(canvas.SaveBmp(dir.Path("chart.bmp").c_str()));
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(dir.Path("chart.bmp"));
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(dir.Path("chart.bmp"));
   ASSERT_EQ(bytes.size(), 1440054u);
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 54, bytes.end()),
             std::vector<std::uint8_t>(1440000, 255));
+  std::vector<std::uint8_t> encoded;
+  ASSERT_TRUE(canvas.EncodeBmp(encoded));
+  EXPECT_EQ(bytes, encoded);
 }
 
 TEST(ChartCanvasTest, SaveReportsFailures) {

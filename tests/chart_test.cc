@@ -15,6 +15,7 @@
 #include "chart/value_file.h"
 #include "korvelgraphline/graph.h"
 #include "support/failing_allocation.h"
+#include "support/stb_codec.h"
 #include "support/test_files.h"
 
 namespace korvel {
@@ -36,7 +37,7 @@ class Canvas {
     return canvas;
   }
   static Canvas Decode(const std::string& path) {
-    const testing::DecodedImage image = testing::DecodeWithStb(path, 3);
+    const testing::DecodedImage image = testing::DecodeWithStb(testing::ReadWholeFile(path), 3);
     EXPECT_EQ(image.width, 800);
     EXPECT_EQ(image.height, 600);
     Canvas canvas;
@@ -102,7 +103,7 @@ struct ChartRun {
     testing::WriteFile(dir.Path("values.txt"), values);
     EXPECT_EQ(chart(Wide(dir.Path("values.txt")).c_str(), Wide(dir.Path("chart.bmp")).c_str()),
               999);
-    EXPECT_EQ(testing::ReadFileBytes(dir.Path("chart.bmp")).size(), 1440054u);
+    EXPECT_EQ(testing::ReadWholeFile(dir.Path("chart.bmp")).size(), 1440054u);
     return Canvas::Decode(dir.Path("chart.bmp"));
   }
 };
@@ -198,7 +199,7 @@ TEST(ChartTest, NoMemoryForTheCanvasWritesNothing) {
     EXPECT_EQ(chart(values.c_str(), Wide(dir.Path("old.bmp")).c_str()), 999);
   }
   EXPECT_FALSE(std::ifstream(dir.Path("new.bmp")).good());
-  const std::vector<std::uint8_t> old = testing::ReadFileBytes(dir.Path("old.bmp"));
+  const std::vector<std::uint8_t> old = testing::ReadWholeFile(dir.Path("old.bmp"));
   EXPECT_EQ(std::string(old.begin(), old.end()), "an earlier chart");
 }
 
@@ -358,9 +359,9 @@ TEST(ChartPathTest, InvalidUnicodeGivesTheEmptyName) {
   std::wstring beyond = Wide(dir.Path("beyond"));
   beyond += static_cast<wchar_t>(0x110000);
   EXPECT_EQ(GraphLine(nullptr, beyond.c_str()), 999);
-  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("bad")).empty());
-  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("bad.bmp")).empty());
-  EXPECT_TRUE(testing::ReadFileBytes(dir.Path("beyond")).empty());
+  EXPECT_TRUE(testing::ReadWholeFile(dir.Path("bad")).empty());
+  EXPECT_TRUE(testing::ReadWholeFile(dir.Path("bad.bmp")).empty());
+  EXPECT_TRUE(testing::ReadWholeFile(dir.Path("beyond")).empty());
 }
 
 }  // namespace

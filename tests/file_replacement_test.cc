@@ -32,13 +32,14 @@
 #endif
 #include "korvelgraphline/raster_image.h"
 #include "support/failing_allocation.h"
+#include "support/image_fixtures.h"
 #include "support/test_files.h"
 
 namespace korvel {
 namespace {
 
 using testing::HiddenFiles;
-using testing::ReadFileBytes;
+using testing::ReadWholeFile;
 using testing::ScratchDir;
 
 constexpr uid_t kNobody = 65534;
@@ -137,7 +138,7 @@ TEST_F(FileReplacementTest, NewFileGetsTheModeFopenGives) {
   const bool written = Write(Path("new.bmp"), bytes);
   umask(mask);
   ASSERT_TRUE(written);
-  EXPECT_EQ(ReadFileBytes(Path("new.bmp")), bytes);
+  EXPECT_EQ(ReadWholeFile(Path("new.bmp")), bytes);
   EXPECT_EQ(StatOf(Path("new.bmp")).st_mode & 07777, 0640u);
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -153,11 +154,11 @@ TEST_F(FileReplacementTest, ExistingFileIsReplacedAndKeepsItsMode) {
   ASSERT_TRUE(replacement.Open(target.c_str()));
   // Until the commit, readers of the path see the old file whole.
   ASSERT_TRUE(replacement.Write(bytes.data(), bytes.size()));
-  EXPECT_EQ(ReadFileBytes(target), Pattern(5000, 1));
+  EXPECT_EQ(ReadWholeFile(target), Pattern(5000, 1));
   ASSERT_TRUE(replacement.Commit());
   EXPECT_FALSE(replacement.InPlace());
 
-  EXPECT_EQ(ReadFileBytes(target), bytes);
+  EXPECT_EQ(ReadWholeFile(target), bytes);
   EXPECT_EQ(StatOf(target).st_mode & 07777, 0604u);
   EXPECT_NE(StatOf(target).st_ino, before) << "written in place, not replaced";
   EXPECT_TRUE(Leftovers().empty());
@@ -188,8 +189,8 @@ TEST_F(FileReplacementTest, SymbolicLinkStaysALinkAndItsFileIsReplacedInItsDirec
   struct stat link {};
   ASSERT_EQ(lstat(Path("links/chart.bmp").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
-  EXPECT_EQ(ReadFileBytes(real), Pattern(200, 2));
-  EXPECT_EQ(ReadFileBytes(Path("charts/later.bmp")), Pattern(300, 3));
+  EXPECT_EQ(ReadWholeFile(real), Pattern(200, 2));
+  EXPECT_EQ(ReadWholeFile(Path("charts/later.bmp")), Pattern(300, 3));
   EXPECT_TRUE(Leftovers("charts").empty());
   EXPECT_TRUE(Leftovers("links").empty());
 }
@@ -203,7 +204,7 @@ TEST_F(FileReplacementTest, HardLinkedFileIsWrittenInPlaceSoEveryNameSeesIt) {
   const std::vector<std::uint8_t> bytes = Pattern(50, 2);
   ASSERT_TRUE(replacement.Write(bytes.data(), bytes.size()) && replacement.Commit());
   EXPECT_TRUE(replacement.InPlace());
-  EXPECT_EQ(ReadFileBytes(Path("second.bmp")), bytes);
+  EXPECT_EQ(ReadWholeFile(Path("second.bmp")), bytes);
   EXPECT_EQ(StatOf(first).st_nlink, 2u);
 }
 
@@ -214,7 +215,7 @@ TEST_F(FileReplacementTest, DevicesAndFifosAreWrittenThrough) {
   const std::string fifo = Path("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::vector<std::uint8_t> received;
-  std::thread reader([&] { received = ReadFileBytes(fifo); });
+  std::thread reader([&] { received = ReadWholeFile(fifo); });
   EXPECT_TRUE(Write(fifo, bytes));
   reader.join();
   EXPECT_EQ(received, bytes);
@@ -236,7 +237,7 @@ TEST_F(FileReplacementTest, DirectoryThatRefusesNewFilesGetsItsWritableFileWritt
   const Outcome outcome = InChild(BecomeOrdinaryUser, [&] { return Write(target, bytes); });
   ASSERT_TRUE(outcome.ran) << "could not take an ordinary user's identity";
   EXPECT_TRUE(outcome.ok) << std::strerror(outcome.error);
-  EXPECT_EQ(ReadFileBytes(target), bytes);
+  EXPECT_EQ(ReadWholeFile(target), bytes);
   chmod(Path("locked").c_str(), 0755);
 }
 
@@ -276,7 +277,7 @@ TEST_F(FileReplacementTest, RefusedTargetsAreReportedAndLeftAsTheyWere) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error, c.error) << std::strerror(outcome.error);
   }
-  EXPECT_EQ(ReadFileBytes(readOnly), Pattern(100, 1));
+  EXPECT_EQ(ReadWholeFile(readOnly), Pattern(100, 1));
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_TRUE(Leftovers("closed").empty());
   EXPECT_TRUE(Leftovers("open").empty());
@@ -307,7 +308,7 @@ std::vector<Writer> Writers(const std::string& valueFile) {
          // Random pixels: a PNG of about 2.4 MB, as large as its pixels.
          RasterImage image;
          if (!image.SetDimensions(1000, 800)) return false;
-         testing::FillRandom(image, 5);
+         testing::FillRandomPixels(image, 5);
          const PngResult saved = SavePng(image, path.c_str());
          errno = saved.errorNumber;
          return saved.Ok();
@@ -340,7 +341,7 @@ TEST_F(FileReplacementTest, FailedWritesLeaveTheOldFileWholeAndNoTemporary) {
     Outcome outcome = InChild(FileSizeLimit(5u << 18), [&] { return writer.write(target); });
     ASSERT_TRUE(outcome.ran);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(ReadFileBytes(target), good);
+    EXPECT_EQ(ReadWholeFile(target), good);
     EXPECT_TRUE(Leftovers().empty());
 
     // A file system of 2 MiB that holds the old file.
@@ -353,7 +354,7 @@ TEST_F(FileReplacementTest, FailedWritesLeaveTheOldFileWholeAndNoTemporary) {
         [&] {
           const bool ok = writer.write(small + "/chart.bmp");
           const int error = errno;
-          const bool whole = ReadFileBytes(small + "/chart.bmp") == good;
+          const bool whole = ReadWholeFile(small + "/chart.bmp") == good;
           const bool clean = HiddenFiles(small).empty();
           errno = whole && clean ? error : EBADMSG;  // the parent cannot look inside
           return ok;
@@ -377,7 +378,7 @@ TEST_F(FileReplacementTest, SaveWithoutMemoryLeavesTheOldFile) {
     testing::FailLargeAllocations noMemory(1 << 16);
     EXPECT_FALSE(image.SaveBmp(target.c_str()));
   }
-  EXPECT_EQ(ReadFileBytes(target), good);
+  EXPECT_EQ(ReadWholeFile(target), good);
   EXPECT_TRUE(Leftovers().empty());
 }
 

@@ -12,10 +12,10 @@
 namespace korvel {
 namespace {
 
-using testing::CompareImages;
-using testing::Describe;
+using testing::FirstPixelDifference;
+using testing::DescribePixel;
 using testing::FillPositions;
-using testing::FillPseudoRandom;
+using testing::FillRandomPixels;
 using testing::SamePixel;
 
 constexpr ColorQuad kWhite = {255, 255, 255, 0};
@@ -42,13 +42,14 @@ TEST(ImageCopyTest, ResolutionTravelsThroughWholeDotsPerInch) {
 TEST(ImageCopyTest, CopiesDepthTableAndEveryPixelExactly) {
   for (int depth : {1, 4, 8, 16, 24, 32}) {
     RasterImage source;
-    FillPseudoRandom(source, 7, 5, depth);
+    ASSERT_TRUE(source.SetDimensions(7, 5));
+    FillRandomPixels(source, static_cast<std::uint32_t>(depth));
     ASSERT_TRUE(source.ChangeBitDepth(depth));
     source.SetPaletteEntry(1, ColorQuad{1, 2, 3, 4});
     source.SetPaletteEntry(15, ColorQuad{9, 8, 7, 6});
     RasterImage copy(source);
     EXPECT_EQ(copy.BitDepth(), depth);
-    EXPECT_EQ(CompareImages(copy, source), "") << depth;
+    EXPECT_EQ(FirstPixelDifference(copy, source), "") << depth;
     for (int i = 0; i < 256; ++i) {
       EXPECT_TRUE(SamePixel(copy.PaletteEntry(i), source.PaletteEntry(i)))
           << depth << " entry " << i;
@@ -121,7 +122,7 @@ void ExpectBlock(RasterImage& destination, int firstColumn, int lastColumn, int 
       const bool inside = sx >= firstColumn && sx <= lastColumn && sy >= firstRow && sy <= lastRow;
       const ColorQuad expected = inside ? At(sx, sy) : kWhite;
       ASSERT_TRUE(SamePixel(destination.ReadPixel(x, y), expected))
-          << "(" << x << ", " << y << ") " << Describe(destination.ReadPixel(x, y));
+          << "(" << x << ", " << y << ") " << DescribePixel(destination.ReadPixel(x, y));
     }
   }
 }

@@ -12,18 +12,17 @@
 #include <vector>
 
 #include "image/palette_search.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/palette.h"
 #include "korvelgraphline/raster_image.h"
-#include "support/test_files.h"
+#include "support/image_fixtures.h"
 
 namespace korvel {
 namespace {
 
 using testing::Bgra;
-using testing::FillRandom;
-using testing::ReadFileBytes;
+using testing::FillRandomPixels;
 using testing::Rgb;
-using testing::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr ColorQuad kWhite = {255, 255, 255, 0};
@@ -389,7 +388,6 @@ TEST(IndexedFileTest, SmallFilesByteForByte) {
         8, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        {0x41, 0x80, 0, 0, 0xFF, 0x80, 0, 0}},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     RasterImage image;
@@ -399,9 +397,8 @@ TEST(IndexedFileTest, SmallFilesByteForByte) {
       image.PutPixel(x, 0, c.top[x]);
       image.PutPixel(x, 1, c.bottom[x]);
     }
-    const std::string path = dir.Path("small.bmp");
-    ASSERT_TRUE(image.SaveBmp(path.c_str()));
-    const Bytes file = ReadFileBytes(path);
+    Bytes file;
+    ASSERT_TRUE(EncodeBmp(image, file));
     const std::size_t tableBytes = 4u << c.depth;
     ASSERT_EQ(file.size(), 54 + tableBytes + c.rows.size());
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 54), c.header);
@@ -419,7 +416,6 @@ TEST(IndexedFileTest, SmallFilesByteForByte) {
 // be the bytes that the plain scan gives one row at a time, for any table.
 TEST(IndexedFileTest, WriterEqualsThePlainScanRowByRow) {
   std::vector<std::unique_ptr<RasterImage>> owner;
-  ScratchDir dir;
   std::uint32_t seed = 1;
   for (RasterImage* table : SearchTables(owner)) {
     for (auto [width, height] : {std::pair{1, 1}, {3, 63}, {9, 64}, {17, 65}, {33, 130}}) {
@@ -430,10 +426,9 @@ TEST(IndexedFileTest, WriterEqualsThePlainScanRowByRow) {
       ASSERT_TRUE(image.ChangeBitDepth(depth));
       for (int i = 0; i < image.ColorCount(); ++i) image.SetPaletteEntry(i, table->PaletteEntry(i));
       ASSERT_TRUE(image.SetDimensions(width, height));
-      FillRandom(image, seed++);
-      const std::string path = dir.Path("indexed.bmp");
-      ASSERT_TRUE(image.SaveBmp(path.c_str()));
-      const Bytes file = ReadFileBytes(path);
+      FillRandomPixels(image, seed++);
+      Bytes file;
+      ASSERT_TRUE(EncodeBmp(image, file));
       const std::size_t rowBytes = ((static_cast<std::size_t>(width) * depth + 31) / 32) * 4;
       const std::size_t offset = 54 + (4u << depth);
       ASSERT_EQ(file.size(), offset + rowBytes * height);

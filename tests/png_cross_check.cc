@@ -24,6 +24,7 @@
 #include "chart/chart_canvas.h"
 #include "chart/plot.h"
 #include "chart/value_file.h"
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/graph.h"
 #include "korvelgraphline/png.h"
 #include "korvelgraphline/raster_image.h"
@@ -55,7 +56,8 @@ std::vector<std::uint8_t> Rgba(RasterImage& image, bool keepAlpha) {
 // An image of `colours` colours (all used), or pseudo-random pixels for 0.
 void MakeImage(RasterImage& image, int depth, int width, int height, int colours) {
   image.ChangeBitDepth(depth);
-  korvel::testing::FillPseudoRandom(image, width, height, static_cast<std::uint32_t>(depth * 7 + colours));
+  image.SetDimensions(width, height);
+  korvel::testing::FillRandomPixels(image, static_cast<std::uint32_t>(depth * 7 + colours));
   if (colours == 0) return;
   std::vector<ColorQuad> set;
   for (int x = 0; x < width && static_cast<int>(set.size()) < colours; ++x) {
@@ -85,9 +87,11 @@ int WriteCases(const std::string& dir) {
     MakeImage(image, c.depth, c.width, c.height, c.colours);
     const std::string base = dir + "/" + c.name;
     if (!korvel::SavePng(image, (base + ".png").c_str()).Ok()) return 1;
+    std::vector<std::uint8_t> bmp;
     RasterImage fromBmp;
-    if (!image.SaveBmp((base + ".bmp").c_str()) || !fromBmp.LoadBmp((base + ".bmp").c_str())) return 1;
-    std::remove((base + ".bmp").c_str());
+    if (!korvel::EncodeBmp(image, bmp) || !korvel::DecodeBmp(bmp.data(), bmp.size(), fromBmp)) {
+      return 1;
+    }
     if (!WriteBytes(base + ".rgba", "", Rgba(fromBmp, c.depth == 32))) return 1;
     list << c.name << " " << c.width << " " << c.height << "\n";
   }

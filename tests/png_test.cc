@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
 // PNG saving and loading. What is saved is checked against two oracles: the
-// BMP path (a PNG and a BMP file of one image load back to the same pixels)
+// BMP codec (a PNG and a BMP file of one image decode to the same pixels)
 // and libspng's own decoding of the file. The reader is checked against
 // files built byte by byte, one per colour type and bit depth, and against
 // damaged ones, each refused with its own status.
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/png.h"
 #include "korvelgraphline/raster_image.h"
 #include "support/failing_allocation.h"
@@ -28,12 +29,12 @@ namespace {
 using testing::Bytes;
 using testing::BuildPng;
 using testing::ChunkOffset;
-using testing::CompareImages;
-using testing::Describe;
+using testing::DescribePixel;
+using testing::FirstPixelDifference;
 using testing::PackSamples;
 using testing::PngChunk;
 using testing::PngParts;
-using testing::ReadFileBytes;
+using testing::ReadWholeFile;
 using testing::Rgb;
 using testing::SamePixel;
 using testing::ScratchDir;
@@ -62,10 +63,10 @@ ColorQuad SetColour(int i) {
 // table entries of their own, alpha included.
 void MakeImage(RasterImage& image, int depth, int width, int height, int colours) {
   ASSERT_TRUE(image.ChangeBitDepth(depth));
+  ASSERT_TRUE(image.SetDimensions(width, height));
   if (colours == 0) {
-    testing::FillPseudoRandom(image, width, height, static_cast<std::uint32_t>(depth));
+    testing::FillRandomPixels(image, static_cast<std::uint32_t>(depth));
   } else {
-    ASSERT_TRUE(image.SetDimensions(width, height));
     for (int x = 0; x < width; ++x) {
       for (int y = 0; y < height; ++y) {
         const int n = x * height + y;
@@ -78,11 +79,11 @@ void MakeImage(RasterImage& image, int depth, int width, int height, int colours
   }
 }
 
-// The image as a BMP file of it loads back.
-void LoadedFromBmp(RasterImage& image, RasterImage& back) {
-  ScratchDir dir;
-  ASSERT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str()));
-  ASSERT_TRUE(back.LoadBmp(dir.Path("image.bmp").c_str()));
+// The image as a BMP file of it decodes back.
+void DecodedFromBmp(const RasterImage& image, RasterImage& back) {
+  Bytes bmp;
+  ASSERT_TRUE(EncodeBmp(image, bmp));
+  ASSERT_TRUE(DecodeBmp(bmp.data(), bmp.size(), back));
 }
 
 ColorQuad WithAlpha(ColorQuad colour, int alpha) {
@@ -125,14 +126,14 @@ TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
     const Bytes file = Encode(image);
 
     RasterImage fromBmp;
-    LoadedFromBmp(image, fromBmp);
+    ASSERT_NO_FATAL_FAILURE(DecodedFromBmp(image, fromBmp));
     RasterImage fromPng;
     const PngResult loaded = DecodePng(file.data(), file.size(), fromPng);
     ASSERT_TRUE(loaded.Ok()) << PngStatusText(loaded.status);
     EXPECT_EQ(fromPng.BitDepth(), c.loadedDepth);
     // Colour tables carry no alpha in a PNG file.
     if (c.depth <= 8) ClearAlpha(fromBmp);
-    EXPECT_EQ(CompareImages(fromPng, fromBmp), "");
+    EXPECT_EQ(FirstPixelDifference(fromPng, fromBmp), "");
     if (c.depth <= 8) {
       for (int i = 0; i < image.ColorCount(); ++i) {
         ColorQuad entry = image.PaletteEntry(i);
@@ -153,7 +154,8 @@ TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
         const int alpha = c.depth == 32 ? want.alpha : 255;
         ASSERT_TRUE(got[0] == want.red && got[1] == want.green && got[2] == want.blue &&
                     got[3] == alpha)
-            << "libspng decodes pixel (" << x << ", " << y << ") otherwise than " << Describe(want);
+            << "libspng decodes pixel (" << x << ", " << y << ") otherwise than "
+            << DescribePixel(want);
       }
     }
   }
@@ -198,7 +200,7 @@ TEST(PngTest, OpaqueThirtyTwoBitImageOfFewColoursStaysThirtyTwoBit) {
   RasterImage back;
   ASSERT_TRUE(DecodePng(file.data(), file.size(), back).Ok());
   EXPECT_EQ(back.BitDepth(), 32);
-  EXPECT_EQ(CompareImages(back, image), "");
+  EXPECT_EQ(FirstPixelDifference(back, image), "");
 }
 
 TEST(PngTest, ResolutionTravelsInPixelsPerMetre) {
@@ -217,16 +219,14 @@ TEST(PngTest, ResolutionTravelsInPixelsPerMetre) {
     SCOPED_TRACE(std::to_string(c.horizontal) + " x " + std::to_string(c.vertical));
     RasterImage image;
     ASSERT_TRUE(image.SetDimensions(3, 2));
-    ScratchDir dir;
-    const std::string bmp = dir.Path("resolution.bmp");
     // A BMP file lets the test set any resolution, negative ones included.
     testing::BmpFields fields;
     fields.biWidth = 3;
     fields.biHeight = 2;
     fields.biXPelsPerMeter = c.horizontal;
     fields.biYPelsPerMeter = c.vertical;
-    testing::WriteFile(bmp, testing::BmpBytes(fields, Bytes(16, 0)));
-    ASSERT_TRUE(image.LoadBmp(bmp.c_str()));
+    const Bytes bmp = testing::BmpBytes(fields, Bytes(16, 0));
+    ASSERT_TRUE(DecodeBmp(bmp.data(), bmp.size(), image));
     const Bytes file = Encode(image);
     EXPECT_EQ(ChunkOffset(file, "pHYs") != 0, c.loadedHorizontal != 0);
 
@@ -323,8 +323,9 @@ void ExpectLoadsAs(const ReadCase& c, const Bytes& file) {
   ASSERT_EQ(image.Height(), 1);
   for (std::size_t x = 0; x < c.pixels.size(); ++x) {
     EXPECT_TRUE(SamePixel(image.ReadPixel(static_cast<int>(x), 0), c.pixels[x]))
-        << "pixel " << x << ": " << Describe(image.ReadPixel(static_cast<int>(x), 0)) << ", not "
-        << Describe(c.pixels[x]);
+        << "pixel " << x << ": " << DescribePixel(image.ReadPixel(static_cast<int>(x), 0))
+        << ", not "
+        << DescribePixel(c.pixels[x]);
   }
   for (const auto& [index, entry] : c.table) {
     EXPECT_TRUE(SamePixel(image.PaletteEntry(index), entry)) << "entry " << index;
@@ -389,10 +390,13 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
   const Bytes good = Damaged([](Bytes&) {});
   const std::size_t idat = ChunkOffset(good, "IDAT");
   const std::size_t iend = ChunkOffset(good, "IEND");
-  ScratchDir dir;
   RasterImage bmp;
   ASSERT_TRUE(bmp.SetDimensions(2, 2));
-  ASSERT_TRUE(bmp.SaveBmp(dir.Path("image.bmp").c_str()));
+  Bytes bmpFile;
+  ASSERT_TRUE(EncodeBmp(bmp, bmpFile));
+  // LoadPng reads each case from a file as well: both paths must refuse
+  // alike.
+  ScratchDir dir;
 
   const struct {
     const char* label;
@@ -400,7 +404,7 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
     PngStatus status;
   } cases[] = {
       {"empty", {}, PngStatus::kNotPng},
-      {"a BMP file", ReadFileBytes(dir.Path("image.bmp")), PngStatus::kNotPng},
+      {"a BMP file", bmpFile, PngStatus::kNotPng},
       {"seven bytes of the signature", Bytes(good.begin(), good.begin() + 7), PngStatus::kNotPng},
       {"a signature one bit off", Damaged([](Bytes& f) { f[1] ^= 0x20; }), PngStatus::kNotPng},
       {"16-bit gray", BuildPng(Parts(1, 16, 0, {0, 1})), PngStatus::kSixteenBit},
@@ -500,11 +504,11 @@ TEST(PngTest, SavedFileLoadsBack) {
   MakeImage(image, 32, 21, 9, 0);
   const std::string path = dir.Path("image.png");
   ASSERT_TRUE(SavePng(image, path.c_str()).Ok());
-  EXPECT_EQ(ReadFileBytes(path), Encode(image));
+  EXPECT_EQ(ReadWholeFile(path), Encode(image));
   RasterImage back;
   ASSERT_TRUE(LoadPng(path.c_str(), back).Ok());
   EXPECT_EQ(back.BitDepth(), 32);
-  EXPECT_EQ(CompareImages(back, image), "");
+  EXPECT_EQ(FirstPixelDifference(back, image), "");
 }
 
 TEST(PngTest, FailedSaveLeavesTheOldFileAndBytes) {
@@ -520,7 +524,7 @@ TEST(PngTest, FailedSaveLeavesTheOldFileAndBytes) {
     EXPECT_EQ(saved.status, PngStatus::kNoMemory);
     EXPECT_EQ(EncodePng(image, out).status, PngStatus::kNoMemory);
   }
-  EXPECT_EQ(ReadFileBytes(path), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+  EXPECT_EQ(ReadWholeFile(path), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
   EXPECT_EQ(out, Bytes({1, 2, 3}));
 }
 

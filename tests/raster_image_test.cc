@@ -7,14 +7,15 @@
 #include <climits>
 #include <cstdint>
 
+#include "support/failing_allocation.h"
+#include "support/image_fixtures.h"
+
 namespace korvel {
 namespace {
 
-constexpr ColorQuad kWhite = {255, 255, 255, 0};
+using testing::SamePixel;
 
-bool Same(const ColorQuad& a, const ColorQuad& b) {
-  return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
-}
+constexpr ColorQuad kWhite = {255, 255, 255, 0};
 
 TEST(RasterImageTest, NewImageIs24BitOnePixelWithoutTable) {
   RasterImage image;
@@ -22,7 +23,7 @@ TEST(RasterImageTest, NewImageIs24BitOnePixelWithoutTable) {
   EXPECT_EQ(image.Width(), 1);
   EXPECT_EQ(image.Height(), 1);
   EXPECT_EQ(image.ColorCount(), 16777216);
-  EXPECT_TRUE(Same(image.PaletteEntry(0), kWhite));
+  EXPECT_TRUE(SamePixel(image.PaletteEntry(0), kWhite));
   EXPECT_FALSE(image.SetPaletteEntry(0, ColorQuad{1, 2, 3, 4}));
   EXPECT_EQ(image.HorizontalPixelsPerMetre(), 0);
   EXPECT_EQ(image.VerticalPixelsPerMetre(), 0);
@@ -36,7 +37,7 @@ TEST(RasterImageTest, SetDimensionsWhitensEveryPixel) {
   EXPECT_EQ(image.Height(), 600);
   for (int x = 0; x < 800; ++x) {
     for (int y = 0; y < 600; ++y) {
-      ASSERT_TRUE(Same(image.ReadPixel(x, y), kWhite)) << x << "," << y;
+      ASSERT_TRUE(SamePixel(image.ReadPixel(x, y), kWhite)) << x << "," << y;
     }
   }
 }
@@ -50,7 +51,7 @@ TEST(RasterImageTest, SetDimensionsRefusesSizesBelowOneAndKeepsTheImage) {
     EXPECT_FALSE(image.SetDimensions(width, height)) << width << "x" << height;
     EXPECT_EQ(image.Width(), 4);
     EXPECT_EQ(image.Height(), 3);
-    EXPECT_TRUE(Same(image.ReadPixel(2, 1), mark));
+    EXPECT_TRUE(SamePixel(image.ReadPixel(2, 1), mark));
   }
 }
 
@@ -62,7 +63,23 @@ TEST(RasterImageTest, SetDimensionsThatCannotBeAllocatedKeepsTheImage) {
   EXPECT_FALSE(image.SetDimensions(INT_MAX, INT_MAX));
   EXPECT_EQ(image.Width(), 3);
   EXPECT_EQ(image.Height(), 2);
-  EXPECT_TRUE(Same(image.ReadPixel(1, 1), ColorQuad{1, 1, 1, 1}));
+  EXPECT_TRUE(SamePixel(image.ReadPixel(1, 1), ColorQuad{1, 1, 1, 1}));
+}
+
+TEST(RasterImageTest, SetDimensionsWithoutMemoryKeepsTheImage) {
+  RasterImage image;
+  ASSERT_TRUE(image.SetDimensions(3, 2));
+  image.PutPixel(1, 1, ColorQuad{1, 1, 1, 1});
+  {
+    // 400 x 300 pixels are 480,000 bytes: a size any machine has, refused
+    // here for the test.
+    testing::FailLargeAllocations noPixels(1 << 16);
+    EXPECT_FALSE(image.SetDimensions(400, 300));
+  }
+  EXPECT_EQ(image.Width(), 3);
+  EXPECT_EQ(image.Height(), 2);
+  EXPECT_TRUE(SamePixel(image.ReadPixel(1, 1), ColorQuad{1, 1, 1, 1}));
+  EXPECT_TRUE(image.SetDimensions(400, 300));
 }
 
 TEST(RasterImageTest, ReadsClampAndPutPixelRefusesOutside) {
@@ -70,7 +87,7 @@ TEST(RasterImageTest, ReadsClampAndPutPixelRefusesOutside) {
   ASSERT_TRUE(image.SetDimensions(10, 10));
   const ColorQuad c = {10, 20, 30, 40};
   EXPECT_TRUE(image.PutPixel(3, 4, c));
-  EXPECT_TRUE(Same(image.ReadPixel(3, 4), c));
+  EXPECT_TRUE(SamePixel(image.ReadPixel(3, 4), c));
   image.PutPixel(9, 0, ColorQuad{1, 0, 0, 0});
   image.PutPixel(0, 9, ColorQuad{2, 0, 0, 0});
   EXPECT_EQ(image.ReadPixel(12, -1).blue, 1);
@@ -102,11 +119,11 @@ TEST(RasterImageTest, PixelDataIsTheColumnMajorStore) {
   const ColorQuad* store = image.PixelData();
   for (int x = 0; x < 3; ++x) {
     for (int y = 0; y < 2; ++y) {
-      EXPECT_TRUE(Same(store[x * 2 + y], image.ReadPixel(x, y))) << x << "," << y;
+      EXPECT_TRUE(SamePixel(store[x * 2 + y], image.ReadPixel(x, y))) << x << "," << y;
     }
   }
   image.PixelData()[2 * 2 + 1] = ColorQuad{1, 2, 3, 4};
-  EXPECT_TRUE(Same(image.ReadPixel(2, 1), ColorQuad{1, 2, 3, 4}));
+  EXPECT_TRUE(SamePixel(image.ReadPixel(2, 1), ColorQuad{1, 2, 3, 4}));
 }
 
 TEST(RasterImageTest, PixelDataStaysPutUntilTheSizeIsSet) {
@@ -119,7 +136,7 @@ TEST(RasterImageTest, PixelDataStaysPutUntilTheSizeIsSet) {
   image.PutPixel(1, 1, ColorQuad{5, 5, 5, 5});
   EXPECT_EQ(image.PixelData(), store);
   ASSERT_TRUE(image.SetDimensions(2, 2));
-  EXPECT_TRUE(Same(image.PixelData()[3], kWhite));
+  EXPECT_TRUE(SamePixel(image.PixelData()[3], kWhite));
 }
 
 TEST(RasterImageTest, ResolutionConversions) {

@@ -16,9 +16,9 @@
 namespace korvel {
 namespace {
 
-using testing::CompareImages;
-using testing::Describe;
-using testing::FillPseudoRandom;
+using testing::FirstPixelDifference;
+using testing::DescribePixel;
+using testing::FillRandomPixels;
 using testing::SamePixel;
 
 std::uint8_t Truncate(double value) {
@@ -102,13 +102,14 @@ bool ReferenceRescale(RasterImage& image, char mode, int size) {
 void ExpectSameAsReference(const RescaleKernels& kernels, int width, int height, int depth,
                            char mode, int size, std::uint32_t seed) {
   RasterImage image;
-  FillPseudoRandom(image, width, height, seed);
+  ASSERT_TRUE(image.SetDimensions(width, height));
+  FillRandomPixels(image, seed);
   image.ChangeBitDepth(depth);
   RasterImage expected(image);
   RasterImage actual(image);
   ASSERT_TRUE(ReferenceRescale(expected, mode, size));
   ASSERT_TRUE(RescaleImageWith(actual, mode, size, kernels));
-  const std::string difference = CompareImages(actual, expected);
+  const std::string difference = FirstPixelDifference(actual, expected);
   EXPECT_EQ(difference, "") << kernels.name << ": " << width << "x" << height << " " << mode
                             << " " << size;
   EXPECT_EQ(actual.BitDepth(), 24);
@@ -191,12 +192,13 @@ TEST(RescaleTest, UniformWhiteLosesOneInBlueWhereItsSumRoundsLow) {
   ASSERT_EQ(image.Width(), 11);
   ASSERT_EQ(image.Height(), 11);
   EXPECT_TRUE(SamePixel(image.ReadPixel(1, 2), ColorQuad{254, 255, 255, 0}))
-      << Describe(image.ReadPixel(1, 2));
+      << DescribePixel(image.ReadPixel(1, 2));
 }
 
 TEST(RescaleTest, FullSizeKeepsColoursAndOnlyTheCornerKeepsAlpha) {
   RasterImage image;
-  FillPseudoRandom(image, 9, 7, 3);
+  ASSERT_TRUE(image.SetDimensions(9, 7));
+  FillRandomPixels(image, 3);
   image.ChangeBitDepth(4);
   RasterImage old(image);
   ASSERT_TRUE(RescaleImage(image, 'P', 100));
@@ -215,7 +217,8 @@ TEST(RescaleTest, FullSizeKeepsColoursAndOnlyTheCornerKeepsAlpha) {
 
 TEST(RescaleTest, OnePixelHighResultComesFromTheOldBottomRow) {
   RasterImage image;
-  FillPseudoRandom(image, 5, 3, 11);
+  ASSERT_TRUE(image.SetDimensions(5, 3));
+  FillRandomPixels(image, 11);
   RasterImage old(image);
   ASSERT_TRUE(RescaleImage(image, 'P', 50));
   ASSERT_EQ(image.Width(), 2);
@@ -228,7 +231,8 @@ TEST(RescaleTest, OnePixelHighResultComesFromTheOldBottomRow) {
 
 TEST(RescaleTest, SizeZeroKeepsTheOldCornerWithAlpha) {
   RasterImage image;
-  FillPseudoRandom(image, 6, 4, 5);
+  ASSERT_TRUE(image.SetDimensions(6, 4));
+  FillRandomPixels(image, 5);
   const ColorQuad corner = image.ReadPixel(5, 3);
   ASSERT_TRUE(RescaleImage(image, 'P', 0));
   ASSERT_EQ(image.Width(), 1);
@@ -238,14 +242,15 @@ TEST(RescaleTest, SizeZeroKeepsTheOldCornerWithAlpha) {
 
 // An 8-bit image with a custom table entry and a zero horizontal resolution.
 void MakeIndexedImage(RasterImage& image, int width) {
-  FillPseudoRandom(image, width, 5, 9);
+  ASSERT_TRUE(image.SetDimensions(width, 5));
+  FillRandomPixels(image, 9);
   image.ChangeBitDepth(8);
   image.SetPaletteEntry(10, ColorQuad{1, 2, 3, 4});
   image.SetResolutionDpi(0, 72);
 }
 
 void ExpectUnchangedButResolution(RasterImage& image, RasterImage& before) {
-  EXPECT_EQ(CompareImages(image, before), "");
+  EXPECT_EQ(FirstPixelDifference(image, before), "");
   EXPECT_EQ(image.BitDepth(), 8);
   EXPECT_TRUE(SamePixel(image.PaletteEntry(10), ColorQuad{1, 2, 3, 4}));
   EXPECT_EQ(image.HorizontalPixelsPerMetre(), 3780);  // was 0

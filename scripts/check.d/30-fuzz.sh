@@ -20,7 +20,7 @@ artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for entry in decode_bmp_fuzzer:seeds probe_fuzzer:seeds load_png_fuzzer:seeds-png \
+for entry in decode_bmp_fuzzer:seeds probe_fuzzer:seeds decode_png_fuzzer:seeds-png \
     value_text_fuzzer:value-seeds; do
   target=${entry%%:*}
   seeds=fuzz/${entry#*:}

@@ -67,7 +67,7 @@ class ChartStressTest : public ::testing::Test {
         const std::string alone = dir_.Path("alone.bmp");
         Draw(kind, values_.back(), alone);
         std::vector<std::uint8_t>& bytes = chartBytes_[{i, kind.name}];
-        bytes = ReadWholeFile(alone);
+        bytes = testing::ReadWholeFile(alone);
         ASSERT_EQ(bytes.size(), 1440054u);
       }
     }
@@ -77,7 +77,7 @@ class ChartStressTest : public ::testing::Test {
       MakeImage(recipes_.back(), image);
       const std::string alone = dir_.Path("alone.bmp");
       ASSERT_TRUE(image.SaveBmp(alone.c_str()));
-      saveBytes_.push_back(ReadWholeFile(alone));
+      saveBytes_.push_back(testing::ReadWholeFile(alone));
     }
   }
 
@@ -159,7 +159,7 @@ TEST_F(ChartStressTest, ReadersOfOneFileSeeOneWholeChartWhileWritersReplaceIt) {
       return;
     }
     while (writersLeft > 0) {
-      const std::vector<std::uint8_t> seen = ReadWholeFile(shared);
+      const std::vector<std::uint8_t> seen = testing::ReadWholeFile(shared);
       ++reads;
       if (seen != bar && seen != line) {
         mismatches_.Record("a reader saw " + std::to_string(seen.size()) +
@@ -169,7 +169,7 @@ TEST_F(ChartStressTest, ReadersOfOneFileSeeOneWholeChartWhileWritersReplaceIt) {
   });
   EXPECT_EQ(mismatches_.Count(), 0) << mismatches_.Summary();
   EXPECT_GT(reads.load(), 0);
-  const std::vector<std::uint8_t> last = ReadWholeFile(shared);
+  const std::vector<std::uint8_t> last = testing::ReadWholeFile(shared);
   EXPECT_TRUE(last == bar || last == line);
   EXPECT_EQ(testing::HiddenFiles(dir_.Path("")), std::vector<std::string>{})
       << "temporary files left behind";

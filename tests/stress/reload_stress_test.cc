@@ -51,9 +51,9 @@ TEST(ReloadStressTest, ConcurrentLoadRescaleSaveWriteWhatSingleCallsWrite) {
                                             : 1 + static_cast<int>(random() % 300);
     const std::string alone = dir.Path("alone.bmp");
     ASSERT_TRUE(Reload(c, false, alone));
-    c.loadedAndSaved = ReadWholeFile(alone);
+    c.loadedAndSaved = testing::ReadWholeFile(alone);
     ASSERT_TRUE(Reload(c, true, alone));
-    c.rescaledAndSaved = ReadWholeFile(alone);
+    c.rescaledAndSaved = testing::ReadWholeFile(alone);
     cases.push_back(std::move(c));
   }
 

@@ -3,7 +3,6 @@
 #include "stress/stress_support.h"
 
 #include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/image_fixtures.h"
+#include "support/test_files.h"
 
 namespace korvel {
 namespace stress {
@@ -45,24 +46,9 @@ std::string MismatchLog::Summary() const {
   return summary;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  // One read of the whole file: a byte-wise read would dominate the run
-  // time under ThreadSanitizer.
-  std::vector<std::uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  struct stat status;
-  if (fstat(fileno(file), &status) == 0 && status.st_size > 0) {
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-  }
-  std::fclose(file);
-  return bytes;
-}
-
 void CheckAndRemove(const std::string& path, const std::vector<std::uint8_t>& expected,
                     const std::string& what, MismatchLog& log) {
-  const std::vector<std::uint8_t> written = ReadWholeFile(path);
+  const std::vector<std::uint8_t> written = testing::ReadWholeFile(path);
   if (written != expected) {
     log.Record(what + ": " + std::to_string(written.size()) + " bytes, expected " +
                std::to_string(expected.size()) + (written.size() == expected.size()
@@ -127,15 +113,7 @@ void MakeImage(const ImageRecipe& recipe, RasterImage& image) {
   image.ChangeBitDepth(recipe.depth);
   image.SetDimensions(recipe.width, recipe.height);
   if (recipe.dpi != 0) image.SetResolutionDpi(recipe.dpi, recipe.dpi + 1);
-  std::mt19937 random(recipe.seed);
-  for (int x = 0; x < recipe.width; ++x) {
-    for (int y = 0; y < recipe.height; ++y) {
-      const std::uint32_t bits = random();
-      image.PutPixel(x, y, ColorQuad{static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                     static_cast<std::uint8_t>(bits >> 16),
-                                     static_cast<std::uint8_t>(bits >> 24)});
-    }
-  }
+  testing::FillRandomPixels(image, recipe.seed);
 }
 
 long long ResidentBytes() {

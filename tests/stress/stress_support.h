@@ -37,9 +37,6 @@ class MismatchLog {
   std::vector<std::string> records_;
 };
 
-// The bytes of the file at path; empty when it cannot be read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
-
 // Compares the file at path with expected and removes the file; records a
 // mismatch under `what` unless every byte is equal.
 void CheckAndRemove(const std::string& path, const std::vector<std::uint8_t>& expected,
@@ -60,7 +57,8 @@ struct ImageRecipe {
   int dpi;  // 0: the resolution is left unset
 };
 ImageRecipe RandomRecipe(std::mt19937& random, int depth);
-// Builds the picture of recipe into image (random pixels, alpha included).
+// Builds the picture of recipe into image (random pixels, alpha included,
+// from FillRandomPixels).
 void MakeImage(const ImageRecipe& recipe, RasterImage& image);
 
 // The process's resident memory in bytes, from /proc/self/statm, after the

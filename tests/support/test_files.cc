@@ -2,6 +2,7 @@
 
 #include "support/test_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,27 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#include "stb_image.h"
 
 namespace korvel {
 namespace testing {
-
-void FillRandom(RasterImage& image, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  for (int x = 0; x < image.Width(); ++x) {
-    for (int y = 0; y < image.Height(); ++y) {
-      const std::uint32_t v = random();
-      image.PutPixel(x, y, ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                     static_cast<std::uint8_t>(v >> 16),
-                                     static_cast<std::uint8_t>(v >> 24)});
-    }
-  }
-}
 
 ScratchDir::ScratchDir() {
   std::string pattern =
@@ -94,21 +77,26 @@ std::vector<std::uint8_t> BmpBytes(const BmpFields& f, const std::vector<std::ui
   return out;
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
-}
-
-DecodedImage DecodeWithStb(const std::string& path, int channels) {
-  DecodedImage image;
-  int fileChannels = 0;
-  stbi_uc* data = stbi_load(path.c_str(), &image.width, &image.height, &fileChannels, channels);
-  if (data == nullptr) return DecodedImage{};
-  image.channels = channels;
-  image.pixels.assign(data, data + static_cast<std::size_t>(image.width) * image.height * channels);
-  stbi_image_free(data);
-  return image;
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  // One read of the size the file tells, then pieces until its end (a pipe
+  // or a special file tells no size): a byte-wise read would dominate the
+  // stress test's run time under ThreadSanitizer.
+  std::vector<std::uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  }
+  std::uint8_t piece[1 << 16];
+  for (std::size_t read; (read = std::fread(piece, 1, sizeof piece, file)) > 0;) {
+    bytes.insert(bytes.end(), piece, piece + read);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) bytes.clear();
+  return bytes;
 }
 
 }  // namespace testing

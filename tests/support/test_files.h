@@ -1,32 +1,16 @@
 // SPDX-License-Identifier: MIT
 //
-// Small helpers shared by the test suites: scratch files, hand-built BMP
-// files and an independent BMP decoder and encoder (stb_image,
-// stb_image_write) to check what the library reads and writes.
+// Files for the tests: scratch directories, whole files written and read
+// back, and BMP files built byte by byte.
 #ifndef KORVELGRAPHLINE_TESTS_SUPPORT_TEST_FILES_H_
 #define KORVELGRAPHLINE_TESTS_SUPPORT_TEST_FILES_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "korvelgraphline/raster_image.h"
-
 namespace korvel {
 namespace testing {
-
-// A colour's bytes blue, green, red, alpha, for comparisons that print well.
-inline std::array<int, 4> Bgra(const ColorQuad& c) { return {c.blue, c.green, c.red, c.alpha}; }
-
-// A colour given as red, green, blue, with alpha 0.
-constexpr ColorQuad Rgb(int red, int green, int blue) {
-  return ColorQuad{static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
-                   static_cast<std::uint8_t>(red), 0};
-}
-
-// Fills every pixel, alpha included, from a seeded generator.
-void FillRandom(RasterImage& image, std::uint32_t seed);
 
 // A fresh directory for one test, removed with everything in it at the end.
 class ScratchDir {
@@ -48,24 +32,11 @@ std::vector<std::string> HiddenFiles(const std::string& directory);
 
 // Writes contents as a new file at path, replacing any file there.
 void WriteFile(const std::string& path, const std::string& contents);
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& contents);
 
-// An image as decoded by stb_image: width x height pixels of `channels`
-// bytes each (red, green, blue[, alpha]), top row first. Empty on failure.
-struct DecodedImage {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::vector<std::uint8_t> pixels;
-  const std::uint8_t* At(int x, int y) const {
-    return pixels.data() + (static_cast<std::size_t>(y) * width + x) * channels;
-  }
-};
-DecodedImage DecodeWithStb(const std::string& path, int channels);
-
-// Writes image (3 or 4 channels) as a BMP file with stb_image_write: 24 bits
-// for 3 channels, 32 bits with a 108-byte header and bit fields for 4.
-bool EncodeWithStb(const std::string& path, const DecodedImage& image);
+// Every byte of the file at path (a pipe or a special file too, read to its
+// end); empty when it cannot be opened or read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // The sixteen header fields of a BMP file, spelled out byte by byte by
 // BmpBytes below, independently of the library's own layout code. The
@@ -95,8 +66,6 @@ std::vector<std::uint8_t> BmpBytes(const BmpFields& fields,
 
 // Appends value little-endian in `bytes` bytes.
 void AppendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes);
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& contents);
 
 }  // namespace testing
 }  // namespace korvel

@@ -14,12 +14,14 @@
 #include "fuzz/fuzz_file.h"
 #include "korvelgraphline/png.h"
 #include "korvelgraphline/raster_image.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
 using korvel::ColorQuad;
 using korvel::RasterImage;
 using korvel::fuzz::Require;
+using korvel::testing::SamePixel;
 
 // Images the reader accepts may reach 2^28 pixels (1 GiB); the fuzzer skips
 // headers between this cap and the reader's limit, so that it spends its
@@ -38,10 +40,6 @@ bool TooCostly(const std::uint8_t* data, std::size_t size) {
   if (size < 24) return false;
   const std::uint64_t pixels = std::uint64_t{BigEndian32(data + 16)} * BigEndian32(data + 20);
   return pixels > kMaxFuzzPixels && pixels <= kReaderLimit;
-}
-
-bool Same(const ColorQuad& a, const ColorQuad& b) {
-  return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
 }
 
 // Reads every pixel and table entry, so that the sanitizers see them.
@@ -70,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!loaded.Ok()) {
     Require(loaded.errorNumber == 0, "decoding from memory has no system error");
     Require(image.Width() == 1 && image.Height() == 1 && image.BitDepth() == 1 &&
-                Same(image.ReadPixel(0, 0), ColorQuad{255, 255, 255, 0}),
+                SamePixel(image.ReadPixel(0, 0), ColorQuad{255, 255, 255, 0}),
             "a refused file leaves the image reset");
     return 0;
   }
@@ -86,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(back.BitDepth() == depth, "32-bit and indexed images keep their depth");
   }
   for (int i = 0; i < 256; ++i) {
-    Require(!IsIndexed(depth) || Same(back.PaletteEntry(i), image.PaletteEntry(i)),
+    Require(!IsIndexed(depth) || SamePixel(back.PaletteEntry(i), image.PaletteEntry(i)),
             "an indexed image keeps its colour table");
   }
   for (int x = 0; x < image.Width(); ++x) {
     for (int y = 0; y < image.Height(); ++y) {
-      Require(Same(back.ReadPixel(x, y), image.ReadPixel(x, y)), "the pixels decode back");
+      Require(SamePixel(back.ReadPixel(x, y), image.ReadPixel(x, y)), "the pixels decode back");
     }
   }
   return 0;
