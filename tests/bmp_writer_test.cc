@@ -196,9 +196,9 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
 
 // Every variant of the 24-bit encoder this processor runs must give the
 // bytes of EncodeRow24, for whole images and for blocks of rows that do not
-// start at the bottom, at widths and heights on both sides of the 8 x 8 and
-// 16-column groups the wide variants work in. Bytes past each row's pixels
-// must stay untouched.
+// start at the bottom, at widths and heights on both sides of the 8 x 8
+// blocks, the 64-column strips and the 128-row strips the wide variants
+// work in. Bytes past each row's pixels must stay untouched.
 TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
   struct Case {
     int width, height, yFirst, rows;
@@ -206,7 +206,8 @@ TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
   const Case cases[] = {
       {1, 1, 0, 1},     {7, 9, 8, 9},     {8, 8, 7, 8},     {15, 7, 6, 7},
       {16, 16, 15, 16}, {17, 17, 16, 17}, {33, 25, 24, 25}, {48, 64, 40, 13},
-      {800, 600, 599, 600}, {803, 37, 20, 21},
+      {800, 600, 599, 600}, {803, 37, 20, 21}, {63, 9, 8, 9},   {64, 8, 7, 8},
+      {65, 17, 16, 17},   {136, 130, 129, 130}, {200, 300, 270, 257},
   };
   const TrueColourKernels* variants[4];
   const int count = RunnableTrueColourKernels(variants, 4);
