@@ -4,9 +4,10 @@
 // decoders and the guarded stream read.
 //
 // DecodeBmp validates the headers before anything is allocated, then
-// spreads the pixel rows into the column-major store straight from the
-// data, tile by tile (pixel_tiles.h). The result is the same as decoding
-// the file one row after the other. LoadBmp reads the headers, and when
+// spreads the pixel rows into the column-major store a block of rows at a
+// time: 24-bit rows through the decoder variants of truecolour_kernels.h,
+// the other depths tile by tile (pixel_tiles.h). The result is the same as
+// decoding the file one row after the other. LoadBmp reads the headers, and when
 // they are accepted as much of the rest of the file as they describe, into
 // memory in one go, and decodes that.
 #include <algorithm>

@@ -185,13 +185,15 @@ KORVEL_AVX2_INLINE void EncodeColumnsAvx2(const RasterImage& image, int xBegin, 
   }
 }
 
-// The encoder's strips: kStripColumns columns of up to kStripRows rows are
-// encoded into a scratch strip that stays in the first-level cache, then
-// copied out row by row. Written straight into the file rows, the 8 x 8
-// blocks' short stores to rows far apart evicted each other wherever the
-// rows' distance is a multiple of the cache's set stride (4096 pixels
-// wide, for one), and each row's line was then fetched again for the next
-// group of columns.
+// The encoder's strips, for rows a multiple of kSetStride bytes apart:
+// kStripColumns columns of up to kStripRows rows are encoded into a
+// scratch strip that stays in the first-level cache, then copied out row
+// by row. Written straight into such rows (1366 or 4096 pixels wide, for
+// instance), the 8 x 8 blocks' short stores to rows far apart fall into
+// one cache set and evict each other, and each row's line was then fetched
+// again for the next group of columns. At other distances the copy costs
+// more than it saves, and the blocks go straight into the rows.
+constexpr std::size_t kSetStride = 4096;
 constexpr int kStripColumns = 64;
 constexpr int kStripRows = 128;
 constexpr std::size_t kStripRowBytes = 3 * kStripColumns;  // 192: six 32-byte moves
@@ -205,8 +207,12 @@ KORVEL_AVX2_INLINE void CopyStripRow(const std::uint8_t* from, std::uint8_t* to)
 
 KORVEL_AVX2 void EncodeRows24Avx2(const RasterImage& image, int yFirst, int rows,
                                   std::size_t rowBytes, std::uint8_t* out) {
-  alignas(32) std::uint8_t strip[kStripRows * kStripRowBytes];
   const int width = image.Width();
+  if (rowBytes % kSetStride != 0) {
+    EncodeColumnsAvx2(image, 0, width, yFirst, rows, rowBytes, out);
+    return;
+  }
+  alignas(32) std::uint8_t strip[kStripRows * kStripRowBytes];
   for (int r0 = 0; r0 < rows; r0 += kStripRows) {
     const int count = std::min(kStripRows, rows - r0);
     std::uint8_t* block = out + r0 * rowBytes;
