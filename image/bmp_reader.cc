@@ -4,9 +4,9 @@
 // guarded stream read.
 //
 // DecodeBmp validates the headers before anything is allocated, then
-// spreads the pixel rows into the column-major store straight from the
-// data, tile by tile (pixel_tiles.h). The result is the same as decoding
-// the file one row after the other. LoadBmp reads the headers, and when
+// spreads the pixel rows into the column-major store a block of rows at a
+// time, through the row decoders of bmp_rows.h. The result is the same as
+// decoding the file one row after the other. LoadBmp reads the headers, and when
 // they are accepted as much of the rest of the file as they describe, into
 // memory in one go, and decodes that.
 #include <algorithm>
@@ -64,27 +64,42 @@ struct WordLayout {
   WordChannel blue{0x001F, 0};
 };
 
+// The distance between rows in TakeRows' scratch block: the row's bytes,
+// rounded up to whole cache lines, and one line more where that would be a
+// multiple of 4096. Rows a multiple of 4096 bytes apart fall into the same
+// cache set, and the decoders, which read a few bytes of every row of a
+// block before moving on to the next columns, would evict their own rows.
+std::size_t ScratchRowBytes(std::size_t rowBytes) {
+  constexpr std::size_t kLine = 64;
+  const std::size_t lines = (rowBytes + kLine - 1) / kLine * kLine;
+  return lines % 4096 == 0 ? lines + kLine : lines;
+}
+
 // Takes the pixel rows, bottom row first, from the cursor.
-// decode(in, yFirst, rows) gets the rows that are there whole, a block at a
-// time. Each block is first copied into a scratch block: copied in order,
-// the rows come into the cache at the memory's full speed, where the
-// tiles' short reads from rows far apart would each wait for the memory.
-// When the data ends first, ended(in, y, bytes) gets what there is of row y
-// (fewer bytes than a row, perhaps none).
+// decode(in, stride, yFirst, rows) gets the rows that are there whole, a
+// block at a time, stride bytes apart. Each block is first copied into a
+// scratch block: copied in order, the rows come into the cache at the
+// memory's full speed, where the decoders' short reads from rows far apart
+// would each wait for the memory. When the data ends first, ended(in, y,
+// bytes) gets what there is of row y (fewer bytes than a row, perhaps none).
 template <typename Decode, typename Ended>
 void TakeRows(bmp::ByteCursor& cursor, int height, std::size_t rowBytes, Decode decode,
               Ended ended) {
   const int whole = static_cast<int>(std::min<std::size_t>(height, cursor.Left() / rowBytes));
   const int blockRows = tiles::BlockRows(rowBytes, height);
-  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[blockRows * rowBytes]);
+  const std::size_t stride = ScratchRowBytes(rowBytes);
+  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[blockRows * stride]);
   for (int done = 0; done < whole; done += blockRows) {
     const int rows = std::min(blockRows, whole - done);
     const std::uint8_t* block = cursor.Here() + done * rowBytes;
-    if (scratch) {
-      std::memcpy(scratch.get(), block, rows * rowBytes);
-      block = scratch.get();
+    if (!scratch) {
+      decode(block, rowBytes, height - 1 - done, rows);
+      continue;
     }
-    decode(block, height - 1 - done, rows);
+    for (int r = 0; r < rows; ++r) {
+      std::memcpy(scratch.get() + r * stride, block + r * rowBytes, rowBytes);
+    }
+    decode(scratch.get(), stride, height - 1 - done, rows);
   }
   cursor.Skip(static_cast<std::int64_t>(whole * rowBytes));
   if (whole < height) {
@@ -128,6 +143,8 @@ class BmpLoad {
 
  private:
   bool Refuse() { return korvel::Refuse(image_); }
+  bool AllocatePixels();
+  void WhitenRowsUpTo(int y);
   std::int64_t TableAndGapBytes() const { return korvel::TableAndGapBytes(fileHeader_); }
   void ReadColourTable();
   WordLayout ReadWordLayout();
@@ -155,8 +172,7 @@ bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
 
   // The resolution is taken before the checks, so a refused file leaves it.
   image_.SetPixelsPerMetre(info_.biXPelsPerMeter, info_.biYPelsPerMeter);
-  if (!HeadersAccepted(info_) || !image_.ChangeBitDepth(info_.biBitCount) ||
-      !image_.SetDimensions(info_.biWidth, info_.biHeight)) {
+  if (!HeadersAccepted(info_) || !image_.ChangeBitDepth(info_.biBitCount) || !AllocatePixels()) {
     return Refuse();
   }
 
@@ -169,6 +185,28 @@ bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
     ReadRows();
   }
   return true;
+}
+
+// The image's store at the headers' size. At 24 bits the decoder writes
+// every pixel of the rows the data holds, and WhitenRowsUpTo the rest, so
+// the store is not filled with white first; other depths start white.
+bool BmpLoad::AllocatePixels() {
+  const int width = info_.biWidth;
+  const int height = info_.biHeight;
+  if (info_.biBitCount != 24) return image_.SetDimensions(width, height);
+  PixelStore store = PixelStore::Allocate(width, height);
+  if (store.Empty()) return false;  // the image stays as it was until Refuse
+  image_.Store() = std::move(store);
+  return true;
+}
+
+// Image rows 0..y of every column become white: the rows a short file
+// does not reach.
+void BmpLoad::WhitenRowsUpTo(int y) {
+  for (int x = 0; x < image_.Width(); ++x) {
+    ColorQuad* column = image_.Store().Column(x);
+    std::fill(column, column + y + 1, kWhite);
+  }
 }
 
 // Entries 0..k-1 come from the file, where k is the room bfOffBits leaves
@@ -210,10 +248,13 @@ void BmpLoad::ReadRows() {
   const std::size_t rowBytes = bmp::RowBytes(image_.Width(), image_.BitDepth());
   TakeRows(
       cursor_, image_.Height(), rowBytes,
-      [&](const std::uint8_t* in, int yFirst, int rows) {
-        bmp::DecodeRows(image_, image_.BitDepth(), in, yFirst, rows, rowBytes);
+      [&](const std::uint8_t* in, std::size_t stride, int yFirst, int rows) {
+        bmp::DecodeRows(image_, image_.BitDepth(), in, yFirst, rows, stride);
       },
-      [](const std::uint8_t*, int, std::size_t) {});  // the rest stays white
+      [&](const std::uint8_t*, int y, std::size_t) {
+        // The rest is white: a row cut short too.
+        if (image_.BitDepth() == 24) WhitenRowsUpTo(y);
+      });
 }
 
 void BmpLoad::DecodeWords(const WordLayout& layout, const std::uint8_t* in, int yFirst,
@@ -233,8 +274,8 @@ void BmpLoad::ReadWordRows(const WordLayout& layout) {
   const std::size_t rowBytes = bmp::RowBytes(image_.Width(), 16);
   TakeRows(
       cursor_, image_.Height(), rowBytes,
-      [&](const std::uint8_t* in, int yFirst, int rows) {
-        DecodeWords(layout, in, yFirst, rows, rowBytes, image_.Width());
+      [&](const std::uint8_t* in, std::size_t stride, int yFirst, int rows) {
+        DecodeWords(layout, in, yFirst, rows, stride, image_.Width());
       },
       [&](const std::uint8_t* in, int y, std::size_t bytes) {
         const int words = static_cast<int>(std::min<std::size_t>(image_.Width(), bytes / 2));

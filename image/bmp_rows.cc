@@ -93,34 +93,6 @@ void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int ro
               });
 }
 
-// 24-bit rows straight into the store, eight columns at a time, so that
-// every column segment is written in order and each file row is read 24
-// bytes at a go. Alpha stays as it was.
-void DecodeRows24(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
-                  std::size_t rowBytes) {
-  constexpr int kColumns = 8;
-  auto decode = [](const std::uint8_t* p, ColorQuad& pixel) {
-    pixel.blue = p[0];
-    pixel.green = p[1];
-    pixel.red = p[2];
-  };
-  const int width = image.Width();
-  int x0 = 0;
-  for (; x0 + kColumns <= width; x0 += kColumns) {
-    ColorQuad* column[kColumns];
-    for (int j = 0; j < kColumns; ++j) column[j] = image.Store().Column(x0 + j) + yFirst;
-    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
-    for (int r = 0; r < rows; ++r, p += rowBytes) {
-      for (int j = 0; j < kColumns; ++j) decode(p + 3 * j, column[j][-r]);
-    }
-  }
-  for (; x0 < width; ++x0) {
-    ColorQuad* column = image.Store().Column(x0) + yFirst;
-    const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
-    for (int r = 0; r < rows; ++r, p += rowBytes) decode(p, column[-r]);
-  }
-}
-
 // Indexed rows: every byte value maps to its table entry, or to white where
 // the table has no such entry, as PaletteEntry answers.
 template <int bitsPerPixel>
@@ -143,7 +115,7 @@ void DecodeRows(RasterImage& image, int depth, const std::uint8_t* in, int yFirs
                 std::size_t rowBytes) {
   switch (depth) {
     case 32: DecodeRows32(image, in, yFirst, rows, rowBytes); break;
-    case 24: DecodeRows24(image, in, yFirst, rows, rowBytes); break;
+    case 24: FastestTrueColourKernels().decodeRows24(image, in, yFirst, rows, rowBytes); break;
     case 8: DecodeIndexedRows<8>(image, in, yFirst, rows, rowBytes); break;
     case 4: DecodeIndexedRows<4>(image, in, yFirst, rows, rowBytes); break;
     case 1: DecodeIndexedRows<1>(image, in, yFirst, rows, rowBytes); break;
@@ -207,7 +179,14 @@ bool RasterImage::DecodeRow32(const std::uint8_t* row, int size, int y) {
 
 bool RasterImage::DecodeRow24(const std::uint8_t* row, int size, int y) {
   if (!RowHolds(*this, row, size, y, 3, 1)) return false;
-  bmp::DecodeRows(*this, 24, row, y, 1, 0);
+  // The file decoders write whole pixels; a row decoded into an image keeps
+  // the alpha its pixels had.
+  for (int x = 0; x < Width(); ++x) {
+    ColorQuad& pixel = store_.Column(x)[y];
+    const std::uint8_t alpha = pixel.alpha;
+    pixel = PixelOfBgr(row + 3 * static_cast<std::size_t>(x));
+    pixel.alpha = alpha;
+  }
   return true;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
-// The 24-bit encoders. The one that turns the column-major store into file
-// rows is built for several instruction sets. Every variant writes the same bytes;
+// The 24-bit row codecs between the column-major store and file rows, each
+// built for several instruction sets. Every variant writes the same bytes;
 // they differ in how many pixels one instruction moves. Internal: not
 // installed, not exported.
 #ifndef KORVELGRAPHLINE_IMAGE_TRUECOLOUR_KERNELS_H_
@@ -14,6 +14,10 @@
 
 namespace korvel {
 
+// The pixel of a 24-bit file's blue, green and red bytes at: the file
+// gives no alpha, and a loaded image has none.
+inline ColorQuad PixelOfBgr(const std::uint8_t* at) { return ColorQuad{at[0], at[1], at[2], 0}; }
+
 struct TrueColourKernels {
   const char* name;
 
@@ -22,6 +26,13 @@ struct TrueColourKernels {
   // Only the pixel bytes are written, not the row padding.
   void (*encodeRows24)(const RasterImage& image, int yFirst, int rows, std::size_t rowBytes,
                        std::uint8_t* out);
+
+  // The reverse: reads `rows` file rows of blue, green and red bytes,
+  // rowBytes apart from in, into image rows yFirst, yFirst - 1, ... of
+  // every column. Each pixel is written whole, with alpha 0, and none is
+  // read first, so the rows may hold anything before.
+  void (*decodeRows24)(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
+                       std::size_t rowBytes);
 };
 
 // The variants this processor runs, the baseline first and the fastest

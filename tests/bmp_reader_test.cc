@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "image/truecolour_kernels.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_reader.h"
 #include "korvelgraphline/raster_image.h"
@@ -495,6 +496,52 @@ TEST(DecodeRowTest, ShortRowsAndRowsOutsideAreRefused) {
     EXPECT_FALSE((image.*c.decode)(nullptr, 64, 0));
     for (int x = 0; x < 9; ++x) ASSERT_EQ(Bgra(image.ReadPixel(x, 0)), Bgra(kWhite));
     EXPECT_TRUE((image.*c.decode)(row.data(), c.shortSize + 1, 1));
+  }
+}
+
+// Every variant of the 24-bit decoder this processor runs must give the
+// pixels of DecodeRow24 into a white image (alpha 0), for whole images and
+// blocks of rows that do not start at the bottom, at widths and heights on
+// both sides of the 8 x 8 blocks the wide variants work in. The rows
+// decoded may hold anything before; the rows outside the block must stay
+// as they were.
+TEST(DecodeRowTest, EveryTrueColourVariantEqualsRowByRowDecoding) {
+  struct Case {
+    int width, height, yFirst, rows;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 1},     {7, 9, 8, 9},       {8, 8, 7, 8},         {15, 7, 6, 7},
+      {16, 16, 15, 16}, {17, 17, 16, 17},   {33, 25, 24, 25},     {48, 64, 40, 13},
+      {65, 130, 129, 130}, {803, 37, 20, 21},
+  };
+  const TrueColourKernels* variants[4];
+  const int count = RunnableTrueColourKernels(variants, 4);
+  ASSERT_GE(count, 1);
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    const std::size_t pixelBytes = 3 * static_cast<std::size_t>(c.width);
+    const std::size_t rowBytes = pixelBytes + 5;  // a gap the decoders must not read as pixels
+    Bytes rows(rowBytes * c.rows);
+    for (std::uint8_t& byte : rows) byte = static_cast<std::uint8_t>(random());
+    const std::uint32_t seed = random();
+    RasterImage expected;
+    ASSERT_TRUE(expected.SetDimensions(c.width, c.height));
+    FillRandomPixels(expected, seed);
+    for (int r = 0; r < c.rows; ++r) {
+      const int y = c.yFirst - r;
+      for (int x = 0; x < c.width; ++x) expected.PutPixel(x, y, kWhite);
+      ASSERT_TRUE(expected.DecodeRow24(rows.data() + r * rowBytes, static_cast<int>(pixelBytes), y));
+    }
+    for (int v = 0; v < count; ++v) {
+      SCOPED_TRACE(std::string(variants[v]->name) + " " + std::to_string(c.width) + "x" +
+                   std::to_string(c.height) + " rows " + std::to_string(c.yFirst) + "-" +
+                   std::to_string(c.rows));
+      RasterImage decoded;
+      ASSERT_TRUE(decoded.SetDimensions(c.width, c.height));
+      FillRandomPixels(decoded, seed);
+      variants[v]->decodeRows24(decoded, rows.data(), c.yFirst, c.rows, rowBytes);
+      EXPECT_EQ(testing::FirstPixelDifference(decoded, expected), "");
+    }
   }
 }
 

@@ -198,17 +198,21 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
 
 // Every variant of the 24-bit encoder this processor runs must give the
 // bytes of EncodeRow24, for whole images and for blocks of rows that do not
-// start at the bottom, at widths and heights on both sides of the 8 x 8 and
-// 16-column groups the wide variants work in. Bytes past each row's pixels
-// must stay untouched.
+// start at the bottom, at widths and heights on both sides of the 8 x 8
+// blocks, and, with rows a multiple of 4096 bytes apart, the 64-column and
+// 128-row strips the wide variants work in there. Bytes past each row's
+// pixels must stay untouched.
 TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
   struct Case {
     int width, height, yFirst, rows;
+    std::size_t gap = 5;  // bytes after each row's pixels
   };
   const Case cases[] = {
       {1, 1, 0, 1},     {7, 9, 8, 9},     {8, 8, 7, 8},     {15, 7, 6, 7},
       {16, 16, 15, 16}, {17, 17, 16, 17}, {33, 25, 24, 25}, {48, 64, 40, 13},
       {800, 600, 599, 600}, {803, 37, 20, 21},
+      {1365, 140, 139, 137, 1}, {1344, 130, 129, 130, 64}, {1362, 9, 8, 9, 10},
+      {2730, 17, 16, 17, 6},
   };
   const TrueColourKernels* variants[4];
   const int count = RunnableTrueColourKernels(variants, 4);
@@ -221,7 +225,7 @@ TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
     ASSERT_TRUE(image.SetDimensions(c.width, c.height));
     FillRandomPixels(image, seed++);
     const std::size_t pixelBytes = 3 * static_cast<std::size_t>(c.width);
-    const std::size_t rowBytes = pixelBytes + 5;  // a gap that must stay as it was
+    const std::size_t rowBytes = pixelBytes + c.gap;  // a gap that must stay as it was
     Bytes expected(rowBytes * c.rows, 0xA5);
     for (int r = 0; r < c.rows; ++r) {
       ASSERT_TRUE(image.EncodeRow24(expected.data() + r * rowBytes, static_cast<int>(pixelBytes),
