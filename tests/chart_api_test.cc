@@ -392,14 +392,19 @@ ChartValues ValuesOf(const float (&values)[N]) {
   return ChartValues::FromFloats(values, N);
 }
 
-// Every file a chart makes in every format, for comparing charts.
-std::vector<Bytes> FilesOf(Chart& chart) {
+// Every file a chart makes in every format, and the BMP file of its
+// RasterImage (which reads every pixel of the canvas), for comparing charts.
+std::vector<Bytes> FilesOf(Chart& chart, const ScratchDir& dir) {
   std::vector<Bytes> files;
   for (ChartFormat format : kFormats) {
     Bytes file;
     EXPECT_EQ(chart.Encode(file, format).image, ChartStatus::kOk);
     files.push_back(file);
   }
+  RasterImage image;
+  EXPECT_EQ(chart.CopyToImage(image).image, ChartStatus::kOk);
+  EXPECT_TRUE(image.SaveBmp(dir.Path("image.bmp").c_str()));
+  files.push_back(ReadFileBytes(dir.Path("image.bmp")));
   return files;
 }
 
@@ -443,10 +448,10 @@ TEST(ChartApiTest, DrawsInSequenceGiveTheFilesOfNewCharts) {
     EXPECT_EQ(report.maximum, expected.maximum) << step.name;
     EXPECT_EQ(reused.Drawn(), step.drawn) << step.name;
     if (step.drawn) {
-      const std::vector<Bytes> files = FilesOf(reused);
-      const std::vector<Bytes> want = FilesOf(fresh);
+      const std::vector<Bytes> files = FilesOf(reused, dir);
+      const std::vector<Bytes> want = FilesOf(fresh, dir);
       for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(Difference(files[i], want[i]), "") << step.name << ", format " << i;
+        EXPECT_EQ(Difference(files[i], want[i]), "") << step.name << ", file " << i;
       }
       continue;
     }
