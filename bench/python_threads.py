@@ -37,7 +37,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BYTES_PASSES = 5
+BYTES_PASSES = 20
 
 
 def write_values(path, seed, count=799):
@@ -97,6 +97,10 @@ def main():
             for case, calls in cases.items():
                 for threads in (1, 2):
                     folder = existing
+                    # Every run starts with the files of the runs before
+                    # written back, so that the kernel's writeback does not
+                    # take a core from it.
+                    os.sync()
                     if case == "new files":
                         folder = os.path.join(scratch, f"new-{round}-{threads}")
                         os.mkdir(folder)
