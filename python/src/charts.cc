@@ -193,7 +193,8 @@ const char kChartArguments[] =
     "the chart's memory cannot be had.\n"
     "\n"
     "The GIL is released while the values are read and the chart is drawn,\n"
-    "encoded and written, so charts on several threads run in parallel.\n";
+    "encoded and written, so charts on several threads run in parallel.\n"
+    "Each thread keeps the canvas of its charts (about 2 MB) until it ends.\n";
 
 }  // namespace
 
