@@ -8,7 +8,11 @@ one thread and with two, run side by side in turns so that both see the
 same machine load, reported as medians and the ratio. Target on two cores:
 two threads at least 1.7x one.
 
-1. bytes:    799 numbers (a NumPy array) drawn to BMP bytes in memory.
+1. bytes:    799 numbers (a NumPy array) drawn to BMP bytes in memory,
+              each array BYTES_PASSES times: a chart to bytes takes a
+              fraction of one to a file, and a run of a few milliseconds
+              would measure the starting of threads and the machine's
+              noise.
 2. new files: value files of 799 numbers drawn to new chart files (an
               empty folder each run), as a batch of charts does.
 3. existing:  the same over the chart files of the run before: each
@@ -33,6 +37,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+BYTES_PASSES = 20
 
 
 def write_values(path, seed, count=799):
@@ -81,7 +86,7 @@ def main():
                 path, os.path.join(folder, os.path.basename(path)[:-4] + ".bmp"))
         to_files = [chart_file(path) for path in paths]
         cases = {
-            "bytes": [lambda folder, a=a: kgl.bar_chart(a) for a in arrays],
+            "bytes": [lambda folder, a=a: kgl.bar_chart(a) for a in arrays] * BYTES_PASSES,
             "new files": to_files,
             "existing": to_files,
         }
@@ -92,6 +97,10 @@ def main():
             for case, calls in cases.items():
                 for threads in (1, 2):
                     folder = existing
+                    # Every run starts with the files of the runs before
+                    # written back, so that the kernel's writeback does not
+                    # take a core from it.
+                    os.sync()
                     if case == "new files":
                         folder = os.path.join(scratch, f"new-{round}-{threads}")
                         os.mkdir(folder)
@@ -99,8 +108,8 @@ def main():
                     if case == "new files":
                         shutil.rmtree(folder)
 
-    print(f"{args.rounds} rounds of {args.charts} charts; median charts per second, "
-          "and the cores kept busy")
+    print(f"{args.rounds} rounds of {args.charts} charts ({args.charts * BYTES_PASSES} to bytes); "
+          "median charts per second, and the cores kept busy")
     print(f"{'case':10} {'1 thread':>16} {'2 threads':>16} {'ratio':>7}")
     for case in cases:
         one, two = ([statistics.median(measure[i] for measure in rates[(case, threads)])

@@ -6,6 +6,7 @@
 #include "korvelgraphline/chart.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -81,7 +82,8 @@ Chart::Chart(Chart&& other) noexcept = default;
 Chart& Chart::operator=(Chart&& other) noexcept = default;
 
 ChartReport Chart::Draw(ChartKind kind, const ChartValues& values) {
-  canvas_.reset();
+  // Until the drawing is done the report's image is kInvalidArgument, so
+  // the chart shows no picture whatever its canvas holds (see Drawn()).
   report_ = ChartReport();
   report_.source = values.Status();
   report_.sourceError = values.Error();
@@ -91,17 +93,33 @@ ChartReport Chart::Draw(ChartKind kind, const ChartValues& values) {
   const PlotStep plot = PlotStepOf(kind);
   if (plot == nullptr || values.Status() == ChartStatus::kInvalidArgument) return report_;
 
-  std::unique_ptr<ChartCanvas> canvas(new (std::nothrow) ChartCanvas);
-  if (canvas == nullptr || !canvas->Valid()) {
+  if (!PrepareCanvas()) {
     report_.image = ChartStatus::kNoMemory;
     report_.imageError = ENOMEM;
     return report_;
   }
-  DrawValues(*canvas, plot, values, report_);
-  canvas_ = std::move(canvas);
+  DrawValues(*canvas_, plot, values, report_);
   report_.image = ChartStatus::kOk;
   report_.imageError = 0;
   return report_;
+}
+
+bool Chart::PrepareCanvas() {
+  // A canvas kept from an earlier drawing is repainted rather than made
+  // again: the same bytes, with no memory asked for or handed back (and
+  // then faulted in page by page) on every chart.
+  if (canvas_ != nullptr) {
+    canvas_->Clear();
+    return true;
+  }
+  std::unique_ptr<ChartCanvas> canvas(new (std::nothrow) ChartCanvas);
+  if (canvas == nullptr || !canvas->Valid()) return false;
+  canvas_ = std::move(canvas);
+  return true;
+}
+
+bool Chart::Drawn() const {
+  return canvas_ != nullptr && report_.image == ChartStatus::kOk;
 }
 
 ChartReport Chart::Output(ChartStatus image, int imageError, std::size_t bytesWritten) const {
@@ -139,6 +157,24 @@ ChartReport Chart::Encode(std::vector<std::uint8_t>& out, ChartFormat format) {
   if (!KnownFormat(format)) return Output(ChartStatus::kInvalidArgument, EINVAL, 0);
   if (!EncodeFile(*canvas_, format, out)) return Output(ChartStatus::kNoMemory, ENOMEM, 0);
   return Output(ChartStatus::kOk, 0, out.size());
+}
+
+ChartReport Chart::Encode(std::uint8_t* buffer, std::size_t capacity, ChartFormat format) {
+  if (!Drawn()) return report_;
+  if (buffer == nullptr || !KnownFormat(format)) {
+    return Output(ChartStatus::kInvalidArgument, EINVAL, 0);
+  }
+  if (format == ChartFormat::kBmp) {
+    // The BMP file is built straight into the buffer, in one pass.
+    if (capacity < kChartBmpBytes) return Output(ChartStatus::kInvalidArgument, EINVAL, 0);
+    if (!canvas_->EncodeBmp(buffer)) return Output(ChartStatus::kNoMemory, ENOMEM, 0);
+    return Output(ChartStatus::kOk, 0, kChartBmpBytes);
+  }
+  std::vector<std::uint8_t> file;
+  if (!EncodeFile(*canvas_, format, file)) return Output(ChartStatus::kNoMemory, ENOMEM, 0);
+  if (capacity < file.size()) return Output(ChartStatus::kInvalidArgument, EINVAL, 0);
+  std::memcpy(buffer, file.data(), file.size());
+  return Output(ChartStatus::kOk, 0, file.size());
 }
 
 ChartReport Chart::CopyToImage(RasterImage& image) {

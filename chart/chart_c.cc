@@ -118,6 +118,31 @@ void BmpRowsToRgb(const std::uint8_t* bmp, unsigned char* rgb) {
   }
 }
 
+// result with its image fields saying that there was no memory.
+ChartReport NoMemoryFor(ChartReport result) {
+  result.image = ChartStatus::kNoMemory;
+  result.imageError = ENOMEM;
+  result.bytesWritten = 0;
+  return result;
+}
+
+// The BMP file of chart in a new block of its fixed size, encoded straight
+// into the block.
+korvel_status EncodeBmpBlock(Chart& chart, unsigned char** bytes, size_t* length,
+                             korvel_chart_report* report) {
+  if (!chart.Drawn()) return Finish(chart.Report(), report);  // the drawing's failure
+  auto* block = static_cast<unsigned char*>(std::malloc(KORVEL_CHART_BMP_BYTES));
+  if (block == nullptr) return Finish(NoMemoryFor(chart.Report()), report);
+  const ChartReport result = chart.Encode(block, KORVEL_CHART_BMP_BYTES, ChartFormat::kBmp);
+  if (result.image != ChartStatus::kOk) {
+    std::free(block);
+    return Finish(result, report);
+  }
+  *bytes = block;
+  *length = result.bytesWritten;
+  return Finish(result, report);
+}
+
 }  // namespace
 
 extern "C" {
@@ -166,16 +191,12 @@ korvel_status korvel_chart_encode(korvel_chart* chart, int format, unsigned char
     return Refuse(report);
   }
   try {
+    if (format == KORVEL_FORMAT_BMP) return EncodeBmpBlock(chart->chart, bytes, length, report);
     std::vector<std::uint8_t> encoded;
     ChartReport result = chart->chart.Encode(encoded, static_cast<ChartFormat>(format));
     if (result.image != ChartStatus::kOk) return Finish(result, report);
     auto* block = static_cast<unsigned char*>(std::malloc(encoded.size()));
-    if (block == nullptr) {
-      result.image = ChartStatus::kNoMemory;
-      result.imageError = ENOMEM;
-      result.bytesWritten = 0;
-      return Finish(result, report);
-    }
+    if (block == nullptr) return Finish(NoMemoryFor(result), report);
     std::memcpy(block, encoded.data(), encoded.size());
     *bytes = block;
     *length = encoded.size();

@@ -8,6 +8,7 @@
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
 #include "image/pixel_store.h"
+#include "korvelgraphline/chart.h"
 #ifdef KORVEL_HAS_PNG
 #include "image/png_writing.h"
 #endif
@@ -19,6 +20,7 @@ namespace {
 constexpr int kDepth = 24;
 constexpr std::size_t kFileBytes =
     bmp::kHeaderBytes + bmp::RowBytes(ChartCanvas::kWidth, kDepth) * ChartCanvas::kHeight;
+static_assert(kFileBytes == kChartBmpBytes, "the BMP file of a chart has a fixed size");
 
 // Column runs are filled by the C library's memset, called through this
 // pointer so that it stays a call: where the compiler can bound the length
@@ -38,8 +40,14 @@ ChartCanvas::ChartCanvas()
     file_.reset();
     return;
   }
+  Clear();
+}
+
+void ChartCanvas::Clear() {
+  if (!Valid()) return;
   std::memset(pixels_.get(), 0, kWidth * kHeight);  // colour number 0 is white
   std::memset(marks_.get(), 0, kMarkRows * kMarkWords * sizeof(std::uint64_t));
+  colourCount_ = 0;
   ColourNumber(ColorQuad{255, 255, 255, 0});
 }
 
@@ -91,9 +99,9 @@ void ChartCanvas::PutColour(std::uint8_t* row, int x, int number) const {
   std::memcpy(row + 3 * x, colours_ + 4 * number, 3);
 }
 
-void ChartCanvas::BuildFile() {
+void ChartCanvas::BuildFile(std::uint8_t* file) {
   static_assert(bmp::RowBytes(kWidth, kDepth) == kRowBytes, "chart rows need no padding");
-  std::uint8_t* rows = PutBmpHeaders(kWidth, kHeight, kDepth, 0, 0, file_.get());
+  std::uint8_t* rows = PutBmpHeaders(kWidth, kHeight, kDepth, 0, 0, file);
   auto fileRow = [rows](int y) { return rows + static_cast<std::size_t>(kHeight - 1 - y) * kRowBytes; };
 
   // The working row starts as row 0; every later row is the one above with
@@ -115,13 +123,19 @@ void ChartCanvas::BuildFile() {
 
 bool ChartCanvas::SaveBmp(const char* path) {
   if (!Valid() || path == nullptr || !TypeSizesValid()) return false;
-  BuildFile();
+  BuildFile(file_.get());
   return WriteWholeFile(path, file_.get(), kFileBytes);
+}
+
+bool ChartCanvas::EncodeBmp(std::uint8_t* out) {
+  if (!Valid() || out == nullptr || !TypeSizesValid()) return false;
+  BuildFile(out);
+  return true;
 }
 
 bool ChartCanvas::EncodeBmp(std::vector<std::uint8_t>& out) {
   if (!Valid() || !TypeSizesValid()) return false;
-  BuildFile();
+  BuildFile(file_.get());
   std::vector<std::uint8_t> bytes;
   try {
     bytes.assign(file_.get(), file_.get() + kFileBytes);

@@ -41,6 +41,11 @@ class ChartCanvas {
   // nothing and saves nothing.
   bool Valid() const { return pixels_ != nullptr; }
 
+  // Repaints the whole canvas white and forgets every colour but white: the
+  // canvas is then the same as a new one, and draws and saves the same
+  // bytes, without asking for memory again.
+  void Clear();
+
   int Width() const { return kWidth; }
   int Height() const { return kHeight; }
 
@@ -66,6 +71,11 @@ class ChartCanvas {
   // Stores the bytes SaveBmp writes in out, replacing its contents. False,
   // leaving out as it was, when the canvas or out cannot get its memory.
   bool EncodeBmp(std::vector<std::uint8_t>& out);
+
+  // Writes the bytes SaveBmp writes to out, which has room for all
+  // kChartBmpBytes of them (korvelgraphline/chart.h).
+  // False, writing nothing, when the canvas has no memory.
+  bool EncodeBmp(std::uint8_t* out);
 
   // Makes image an 800 x 600, 24-bit image of the canvas's pixels, alpha 0,
   // resolution not set: the image whose SaveBmp writes the bytes of the
@@ -100,8 +110,8 @@ class ChartCanvas {
   bool Fill(int left, int right, int top, int bottom, ColorQuad colour);
   // The colour number of colour, added if new; -1 when the canvas is full.
   int ColourNumber(ColorQuad colour);
-  // Builds the file, headers and rows, in file_.
-  void BuildFile();
+  // Builds the file, headers and rows, in the kChartBmpBytes at file.
+  void BuildFile(std::uint8_t* file);
   void PutColour(std::uint8_t* row, int x, int number) const;
 #ifdef KORVEL_HAS_PNG
   class PngRows;  // the canvas rows as packed palette indices

@@ -172,6 +172,13 @@ const Output kOutputs[] = {
        EXPECT_EQ(report.bytesWritten, out.size());
        return out;
      }},
+    {"caller's buffer", [](Chart& chart, const ScratchDir&) {
+       Bytes out(kChartBmpBytes);
+       const ChartReport report = chart.Encode(out.data(), out.size());
+       EXPECT_EQ(report.image, ChartStatus::kOk);
+       EXPECT_EQ(report.bytesWritten, kChartBmpBytes);
+       return out;
+     }},
     {"RasterImage encoded again", [](Chart& chart, const ScratchDir&) {
        RasterImage image;
        image.ChangeBitDepth(8);            // a table and a depth to lose
@@ -197,6 +204,14 @@ const Output kOutputs[] = {
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, png.size());
        EXPECT_LT(png.size(), 4096u);
+       return PngAsBmp(png);
+     }},
+    {"PNG caller's buffer", [](Chart& chart, const ScratchDir&) {
+       Bytes png(4096);
+       const ChartReport report = chart.Encode(png.data(), png.size(), ChartFormat::kPng);
+       EXPECT_EQ(report.image, ChartStatus::kOk);
+       EXPECT_LT(report.bytesWritten, png.size());
+       png.resize(report.bytesWritten);
        return PngAsBmp(png);
      }},
 #endif
@@ -373,6 +388,171 @@ TEST(ChartApiTest, ValuesCanBeDrawnAsBothKindsAndKeptApart) {
   EXPECT_EQ(again, lineBytes);
 }
 
+// The values of a fixed array of floats.
+template <std::size_t N>
+ChartValues ValuesOf(const float (&values)[N]) {
+  return ChartValues::FromFloats(values, N);
+}
+
+// Every file a chart makes in every format, and the BMP file of its
+// RasterImage (which reads every pixel of the canvas), for comparing charts.
+std::vector<Bytes> FilesOf(Chart& chart) {
+  std::vector<Bytes> files;
+  for (ChartFormat format : kFormats) {
+    Bytes file;
+    EXPECT_EQ(chart.Encode(file, format).image, ChartStatus::kOk);
+    files.push_back(file);
+  }
+  RasterImage image;
+  EXPECT_EQ(chart.CopyToImage(image).image, ChartStatus::kOk);
+  Bytes bmp;
+  EXPECT_TRUE(EncodeBmp(image, bmp));
+  files.push_back(bmp);
+  return files;
+}
+
+// One chart drawn again and again repaints the canvas it keeps: each
+// drawing must give the files of a new chart of the same values, whatever
+// came before (bars where a line goes, more values than now, a colour
+// table of three colours before an axes-only chart of two, a refused
+// drawing in between).
+TEST(ChartApiTest, DrawsInSequenceGiveTheFilesOfNewCharts) {
+  ScratchDir dir;
+  std::vector<float> many(kMaxChartValues);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<float>((i * 37) % 101);
+  const float few[] = {5.0f, -2.0f, 9.5f};
+  const float notFinite[] = {1.0f, NAN};
+  const std::string missing = dir.Path("missing.txt");
+  struct Step {
+    const char* name;
+    ChartKind kind;
+    std::function<ChartValues()> values;
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"bar of 799", ChartKind::kBar, [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
+      {"line of 3", ChartKind::kLine, [&] { return ChartValues::FromFloats(few, 3); }, true},
+      {"bar of 3", ChartKind::kBar, [&] { return ChartValues::FromFloats(few, 3); }, true},
+      {"axes only, missing file", ChartKind::kBar, [&] { return ChartValues::FromFile(missing.c_str()); }, true},
+      {"line of 799", ChartKind::kLine, [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
+      {"refused NaN", ChartKind::kBar, [&] { return ChartValues::FromFloats(notFinite, 2); }, false},
+      {"bar after the refusal", ChartKind::kBar, [&] { return ChartValues::FromFloats(few, 3); }, true},
+      {"unknown kind", static_cast<ChartKind>(7), [] { return ChartValues(); }, false},
+      {"axes only, no values", ChartKind::kLine, [] { return ChartValues(); }, true},
+      {"bar of 799 again", ChartKind::kBar, [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
+  };
+  Chart reused;
+  for (const Step& step : steps) {
+    const ChartReport report = reused.Draw(step.kind, step.values());
+    Chart fresh;
+    const ChartReport expected = fresh.Draw(step.kind, step.values());
+    EXPECT_EQ(report.Status(), expected.Status()) << step.name;
+    EXPECT_EQ(report.valuesPlotted, expected.valuesPlotted) << step.name;
+    EXPECT_EQ(report.maximum, expected.maximum) << step.name;
+    EXPECT_EQ(reused.Drawn(), step.drawn) << step.name;
+    if (step.drawn) {
+      const std::vector<Bytes> files = FilesOf(reused);
+      const std::vector<Bytes> want = FilesOf(fresh);
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(Difference(files[i], want[i]), "") << step.name << ", file " << i;
+      }
+      continue;
+    }
+    // No picture after a refusal, though the canvas still holds the last one.
+    Bytes buffer(kChartBmpBytes, 0xA5);
+    EXPECT_EQ(reused.Encode(buffer.data(), buffer.size()).image, ChartStatus::kInvalidArgument)
+        << step.name;
+    EXPECT_EQ(buffer, Bytes(kChartBmpBytes, 0xA5)) << step.name;
+    EXPECT_EQ(reused.Save(dir.Path("refused.bmp").c_str()).image, ChartStatus::kInvalidArgument)
+        << step.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("refused.bmp"))) << step.name;
+  }
+}
+
+// A chart that has its canvas draws again without asking for memory; one
+// without a canvas cannot draw without it, and a moved chart takes its
+// canvas along.
+TEST(ChartApiTest, DrawingAgainTakesNoMemory) {
+  const float few[] = {1.0f, 4.0f, 2.0f};
+  Chart drawn;
+  ASSERT_TRUE(drawn.Draw(ChartKind::kBar, ValuesOf(few)).Ok());
+  Chart expected;
+  expected.Draw(ChartKind::kLine, ValuesOf(few));
+  Bytes want(kChartBmpBytes);
+  ASSERT_TRUE(expected.Encode(want.data(), want.size()).Ok());
+
+  Chart moved(std::move(drawn));
+  testing::FailLargeAllocations noMemory(64 * 1024);
+  EXPECT_TRUE(moved.Draw(ChartKind::kLine, ValuesOf(few)).Ok());
+  Bytes file(kChartBmpBytes);
+  EXPECT_TRUE(moved.Encode(file.data(), file.size()).Ok());
+  EXPECT_EQ(Difference(file, want), "");
+  EXPECT_EQ(drawn.Draw(ChartKind::kLine, ValuesOf(few)).image, ChartStatus::kNoMemory);
+  EXPECT_FALSE(drawn.Drawn());
+}
+
+// Encoding into the caller's buffer: the whole file in a buffer of room
+// enough, and nothing at all, not a byte past the room given, otherwise.
+TEST(ChartApiTest, EncodeIntoABufferWritesTheFileOrNothing) {
+  const float few[] = {3.0f, 1.0f};
+  Chart chart;
+  ASSERT_TRUE(chart.Draw(ChartKind::kBar, ValuesOf(few)).Ok());
+  constexpr std::size_t kGuard = 64;
+  constexpr std::uint8_t kUntouched = 0xA5;
+  struct Case {
+    const char* name;
+    ChartFormat format;
+    std::ptrdiff_t spare;  // room beyond the file's size (negative: too little)
+    bool nullBuffer;
+    ChartStatus image;
+  };
+  const Case cases[] = {
+      {"BMP, exact room", ChartFormat::kBmp, 0, false, ChartStatus::kOk},
+      {"BMP, more room", ChartFormat::kBmp, 100, false, ChartStatus::kOk},
+      {"BMP, a byte short", ChartFormat::kBmp, -1, false, ChartStatus::kInvalidArgument},
+      {"BMP, no room", ChartFormat::kBmp, -static_cast<std::ptrdiff_t>(kChartBmpBytes), false,
+       ChartStatus::kInvalidArgument},
+      {"BMP, null buffer", ChartFormat::kBmp, 0, true, ChartStatus::kInvalidArgument},
+      {"unknown format", static_cast<ChartFormat>(99), 0, false, ChartStatus::kInvalidArgument},
+#ifdef KORVEL_HAS_PNG
+      {"PNG, exact room", ChartFormat::kPng, 0, false, ChartStatus::kOk},
+      {"PNG, a byte short", ChartFormat::kPng, -1, false, ChartStatus::kInvalidArgument},
+#endif
+  };
+  for (const Case& c : cases) {
+    Bytes expected;
+    const bool known = chart.Encode(expected, c.format).Ok();
+    if (!known) expected.assign(kChartBmpBytes, 0);  // room for a BMP file
+    const std::size_t capacity = expected.size() + c.spare;
+    Bytes buffer(capacity + kGuard, kUntouched);
+    const ChartReport report =
+        chart.Encode(c.nullBuffer ? nullptr : buffer.data(), capacity, c.format);
+    EXPECT_EQ(report.image, c.image) << c.name;
+    EXPECT_EQ(report.valuesPlotted, 2) << c.name;  // the drawing's fields as they are
+    const Bytes past(buffer.begin() + static_cast<std::ptrdiff_t>(capacity), buffer.end());
+    EXPECT_EQ(past, Bytes(kGuard, kUntouched)) << c.name << ": written past the room given";
+    buffer.resize(capacity);
+    if (c.image != ChartStatus::kOk) {
+      EXPECT_EQ(report.imageError, EINVAL) << c.name;
+      EXPECT_EQ(report.bytesWritten, 0u) << c.name;
+      EXPECT_EQ(buffer, Bytes(capacity, kUntouched)) << c.name << ": written on failure";
+      continue;
+    }
+    EXPECT_EQ(report.imageError, 0) << c.name;
+    EXPECT_EQ(report.bytesWritten, expected.size()) << c.name;
+    const Bytes file(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(Difference(file, expected), "") << c.name;
+    EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(expected.size()), buffer.end()),
+              Bytes(capacity - expected.size(), kUntouched))
+        << c.name << ": written past the file";
+  }
+
+  Chart never;
+  Bytes buffer(kChartBmpBytes, kUntouched);
+  EXPECT_EQ(never.Encode(buffer.data(), buffer.size()).image, ChartStatus::kInvalidArgument);
+  EXPECT_EQ(buffer, Bytes(kChartBmpBytes, kUntouched));
+}
+
 // Each status with the case that causes it. A missing or unreadable source
 // still gives the axes-only chart, written in full.
 TEST(ChartStatusTest, EachStatusWithItsCause) {
@@ -490,7 +670,9 @@ TEST(ChartStatusTest, UnreadableValueFile) {
 }
 
 // Without memory for the canvas nothing is drawn, every later output step
-// says so, and nothing is written: a file already at the path stays.
+// says so, and nothing is written: a file already at the path stays. (A
+// chart drawn before keeps its canvas and needs no memory to draw again:
+// a chart moved from has none.)
 TEST(ChartStatusTest, NoMemoryForTheCanvas) {
   ScratchDir dir;
   testing::WriteFile(dir.Path("old.bmp"), "an earlier chart");
@@ -498,6 +680,7 @@ TEST(ChartStatusTest, NoMemoryForTheCanvas) {
   const ChartValues values = ChartValues::FromText(text.data(), text.size());
   Chart chart;
   chart.Draw(ChartKind::kBar, values);
+  Chart elsewhere(std::move(chart));
   {
     testing::FailLargeAllocations noCanvas(64 * 1024);
     const ChartReport report = chart.Draw(ChartKind::kBar, values);
@@ -505,7 +688,7 @@ TEST(ChartStatusTest, NoMemoryForTheCanvas) {
     EXPECT_EQ(report.imageError, ENOMEM);
     EXPECT_EQ(report.source, ChartStatus::kOk);
   }
-  EXPECT_FALSE(chart.Drawn());  // the earlier drawing is gone too
+  EXPECT_FALSE(chart.Drawn());
   EXPECT_EQ(chart.Save(dir.Path("old.bmp").c_str()).image, ChartStatus::kNoMemory);
   EXPECT_EQ(chart.Save(dir.Path("new.bmp").c_str()).Status(), ChartStatus::kNoMemory);
   Bytes buffer = {7};

@@ -300,16 +300,22 @@ TEST(ChartCApiTest, StatusesAndErrorNumbers) {
   EXPECT_EQ(report.image_error, ENOENT);
   EXPECT_EQ(report.bytes_written, 0u);
 
+  // A chart that was drawn keeps its canvas and draws again without
+  // memory; a new one cannot, and then holds nothing to encode.
+  Handle fresh;
   {
     testing::FailLargeAllocations noCanvas(64 * 1024);
     EXPECT_EQ(korvel_chart_draw_text(handle.chart, KORVEL_CHART_BAR, kText.data(), kText.size(),
+                                     &report),
+              KORVEL_OK);
+    EXPECT_EQ(korvel_chart_draw_text(fresh.chart, KORVEL_CHART_BAR, kText.data(), kText.size(),
                                      &report),
               KORVEL_NO_MEMORY);
     EXPECT_EQ(report.image_error, ENOMEM);
   }
   unsigned char* bytes = nullptr;
   size_t length = 0;
-  EXPECT_EQ(korvel_chart_encode(handle.chart, KORVEL_FORMAT_BMP, &bytes, &length, &report),
+  EXPECT_EQ(korvel_chart_encode(fresh.chart, KORVEL_FORMAT_BMP, &bytes, &length, &report),
             KORVEL_NO_MEMORY);
   EXPECT_EQ(bytes, nullptr);
   EXPECT_EQ(korvel_chart_status(nullptr), KORVEL_INVALID_ARGUMENT);

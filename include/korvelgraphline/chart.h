@@ -27,7 +27,7 @@
 //
 // Thread safety: a ChartValues or Chart object belongs to one thread at a
 // time; distinct objects may be used on distinct threads. Nothing is shared
-// between objects or kept between calls.
+// between objects; a Chart keeps only its own canvas between calls.
 #ifndef KORVELGRAPHLINE_CHART_H_
 #define KORVELGRAPHLINE_CHART_H_
 
@@ -209,8 +209,13 @@ class KORVEL_EXPORT ChartValues {
 };
 
 // A drawn chart: its canvas (about 2 MB) and the report of its drawing.
-// A new Chart holds nothing and takes no memory until it is drawn; a chart
-// moved from holds nothing afterwards.
+// A new Chart holds nothing and takes no memory until it is drawn. Its
+// first successful Draw takes the canvas, which the chart then keeps until
+// it is destroyed or moved from: every later Draw repaints that canvas
+// white and draws on it, asking for no memory, so a Chart drawn again and
+// again (one per thread, say) costs no memory requests after the first. A
+// chart moved from holds nothing and no memory afterwards; assigning it a
+// new Chart() gives its memory back.
 class KORVEL_EXPORT Chart {
  public:
   Chart();
@@ -220,18 +225,22 @@ class KORVEL_EXPORT Chart {
   Chart(const Chart&) = delete;
   Chart& operator=(const Chart&) = delete;
 
-  // Draws a chart of kind from values on a fresh white canvas, replacing
-  // whatever the chart held. The report's source fields and linesRead are
-  // those of values; valuesPlotted, maximum and scale say what was drawn.
-  // Values whose source is missing or unreadable have none, and the chart
-  // shows its axes only (image kOk). image is kNoMemory when the canvas
-  // could not be had, kInvalidArgument for an unknown kind or values that
-  // were refused (source kInvalidArgument); then the chart holds nothing,
-  // and every later output step repeats that failure.
+  // Draws a chart of kind from values on a white canvas, replacing whatever
+  // the chart held; the picture is the same whatever the chart drew before.
+  // The report's source fields and linesRead are those of values;
+  // valuesPlotted, maximum and scale say what was drawn. Values whose
+  // source is missing or unreadable have none, and the chart shows its axes
+  // only (image kOk). image is kNoMemory when a chart without a canvas
+  // could not get one, kInvalidArgument for an unknown kind or values that
+  // were refused (source kInvalidArgument). After a failed Draw the chart
+  // holds no picture: Drawn() is false, and every later output step
+  // repeats the failure, whatever was drawn before. A canvas it already had
+  // is kept, for the next Draw.
   ChartReport Draw(ChartKind kind, const ChartValues& values);
 
-  // True when the last Draw succeeded.
-  bool Drawn() const { return canvas_ != nullptr; }
+  // True when the last Draw succeeded (and the chart was not moved from
+  // since).
+  bool Drawn() const;
 
   // The report of the last Draw; for a chart never drawn, image is
   // kInvalidArgument.
@@ -252,6 +261,17 @@ class KORVEL_EXPORT Chart {
   // kInvalidArgument, leaving out as it was.
   ChartReport Encode(std::vector<std::uint8_t>& out, ChartFormat format = ChartFormat::kBmp);
 
+  // Writes the chart's file in format, the bytes Save would write, to the
+  // capacity bytes at buffer, taking no memory for a BMP file: on success
+  // image is kOk and bytesWritten the file's size, and nothing past it is
+  // written. A BMP file is always kChartBmpBytes bytes; a PNG file's size is
+  // known only once it is encoded (the vector form above gives it), and
+  // encoding it takes memory: none gives kNoMemory. A null buffer, an
+  // unknown format or a capacity smaller than the file gives
+  // kInvalidArgument. On failure nothing is written to the buffer.
+  ChartReport Encode(std::uint8_t* buffer, std::size_t capacity,
+                     ChartFormat format = ChartFormat::kBmp);
+
   // Makes image an 800 x 600, 24-bit image of the chart, alpha 0 in every
   // pixel, no colour table, resolution not set: the image whose SaveBmp
   // writes the chart's BMP bytes. No memory gives kNoMemory and leaves
@@ -261,6 +281,9 @@ class KORVEL_EXPORT Chart {
  private:
   // The report of the last Draw, with the image fields of an output step.
   ChartReport Output(ChartStatus image, int imageError, std::size_t bytesWritten) const;
+  // Makes canvas_ a white canvas: the one kept, repainted, or a new one.
+  // False when a new one could not get its memory.
+  bool PrepareCanvas();
 
   std::unique_ptr<chart::ChartCanvas> canvas_;
   ChartReport report_;

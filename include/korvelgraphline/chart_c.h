@@ -102,8 +102,9 @@ typedef struct korvel_chart_report {
   float scale;          /* S = 1 / (M + 1) */
 } korvel_chart_report;
 
-/* A chart: its canvas (about 2 MB, taken when drawn) and the report of its
- * last drawing. */
+/* A chart: its canvas (about 2 MB, taken when first drawn and kept until
+ * the chart is destroyed: later draw calls repaint it and take no memory)
+ * and the report of its last drawing. */
 typedef struct korvel_chart korvel_chart;
 
 /* A new chart holding nothing, or null when there is no memory. */
@@ -116,8 +117,8 @@ KORVEL_EXPORT void korvel_chart_destroy(korvel_chart* chart);
  * source, replacing whatever chart held; the report says what was read and
  * drawn. A missing or unreadable source still draws the axes-only chart
  * (image KORVEL_OK) and returns that source's status. Without memory for
- * the canvas, or for refused arguments, the chart holds nothing afterwards
- * and the output calls repeat that failure.
+ * the canvas of a chart never drawn, or for refused arguments, the chart
+ * holds no picture afterwards and the output calls repeat that failure.
  *
  * Text sources are read as GraphBar and GraphLine read a value file: one
  * decimal number per line, at most 800 entries, the last entry (the text

@@ -2,16 +2,13 @@
 
 #include "charts.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "chart_values.h"
 #include "errors.h"
 #include "formats.h"
-#include "memory_file.h"
 #include "korvelgraphline/chart.h"
 
 namespace py = pybind11;
@@ -92,54 +89,39 @@ korvel::ChartFormat ChartFormatOf(FileFormat format) {
 struct ChartOutcome {
   korvel::ChartReport drawn;
   korvel::ChartReport output;
-  // The file's bytes: in a memory file for BMP (see DrawWithoutGil), in
-  // encoded otherwise.
-  std::unique_ptr<MemoryFile> file;
-  std::vector<std::uint8_t> encoded;
+  std::vector<std::uint8_t> encoded;  // a PNG file's bytes
 };
 
-// Draws the chart and writes it to target, or, without a target, makes
-// its bytes. BMP bytes are saved into a memory file and copied from there
-// into the bytes object once the chart's canvas (about 2 MB) is released,
-// rather than encoded into a buffer of their own: a call then never holds
-// more than the canvas at once, which keeps the C library's allocator from
-// handing the memory back to the system after every call and faulting it
-// in again, page by page, in the next (1.2 against 0.7 ms a chart).
+// The chart of the calling thread, kept for its life: its canvas (about
+// 2 MB) is taken by the thread's first chart and repainted by every later
+// one. A canvas made and freed on every call would be handed back to the
+// system by the C library's allocator and faulted in again, page by page,
+// in the next call, and page faults of two threads wait for each other on
+// the process's memory map: two threads would not draw twice the charts of
+// one. A chart is only used without the GIL by the thread that owns it,
+// and a call never runs Python code meanwhile, so it is never used twice
+// at once.
+korvel::Chart& ThreadChart() {
+  thread_local korvel::Chart chart;
+  return chart;
+}
+
+// Draws the chart and writes it to target; or, without a target, encodes
+// it: a BMP file into bmp (kChartBmpBytes of room), a PNG file into
+// outcome.encoded.
 void DrawWithoutGil(korvel::ChartKind kind, const ChartValuesArgument& argument,
-                    const std::string* target, FileFormat format, ChartOutcome& outcome) {
-  korvel::Chart chart;
+                    const std::string* target, FileFormat format, std::uint8_t* bmp,
+                    ChartOutcome& outcome) {
+  korvel::Chart& chart = ThreadChart();
   outcome.drawn = chart.Draw(kind, argument.Read());
   if (!outcome.drawn.Ok()) return;
   if (target != nullptr) {
     outcome.output = chart.Save(target->c_str(), ChartFormatOf(format));
-    return;
+  } else if (bmp != nullptr) {
+    outcome.output = chart.Encode(bmp, korvel::kChartBmpBytes, korvel::ChartFormat::kBmp);
+  } else {
+    outcome.output = chart.Encode(outcome.encoded, ChartFormatOf(format));
   }
-  if (format == FileFormat::kBmp) {
-    outcome.file.reset(new (std::nothrow) MemoryFile);
-    if (outcome.file && outcome.file->Error() == 0) {
-      outcome.output = chart.Save(outcome.file->Path(), korvel::ChartFormat::kBmp);
-      return;
-    }
-    outcome.file.reset();  // no memory files here: a buffer of its own
-  }
-  outcome.output = chart.Encode(outcome.encoded, ChartFormatOf(format));
-}
-
-// The bytes of the memory file, read into a new bytes object without the
-// GIL.
-py::bytes BytesOfFile(const MemoryFile& file, std::size_t length) {
-  PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(length));
-  if (bytes == nullptr) throw py::error_already_set();
-  const py::bytes owner = py::reinterpret_steal<py::bytes>(bytes);
-  bool read;
-  int error;
-  {
-    py::gil_scoped_release release;
-    read = file.Read(reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(bytes)), length);
-    error = errno;
-  }
-  if (!read) RaiseOsError(error, py::none());
-  return owner;
 }
 
 py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
@@ -155,10 +137,22 @@ py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
                           py::repr(PathForMessages(path)).cast<std::string>());
   }
 
+  // BMP bytes are encoded straight into the bytes object that is returned,
+  // made first (with the GIL) at the BMP file's fixed size. Until it is
+  // returned no other code sees it, so it is filled without the GIL.
+  py::object data;
+  std::uint8_t* bmp = nullptr;
+  if (!toFile && fileFormat == FileFormat::kBmp) {
+    PyObject* made =
+        PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(korvel::kChartBmpBytes));
+    if (made == nullptr) throw py::error_already_set();
+    data = py::reinterpret_steal<py::object>(made);
+    bmp = reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(made));
+  }
   ChartOutcome outcome;
   {
     py::gil_scoped_release release;
-    DrawWithoutGil(kind, argument, toFile ? &target : nullptr, fileFormat, outcome);
+    DrawWithoutGil(kind, argument, toFile ? &target : nullptr, fileFormat, bmp, outcome);
   }
   if (!outcome.drawn.Ok()) RaiseChartFailure(outcome.drawn, argument.SourceName());
   if (!outcome.output.Ok()) {
@@ -166,8 +160,7 @@ py::object DrawChart(korvel::ChartKind kind, py::handle values, py::handle path,
   }
   py::object report = MakeReport(outcome.output);
   if (toFile) return report;
-  py::bytes data = outcome.file ? BytesOfFile(*outcome.file, outcome.output.bytesWritten)
-                                : BytesOf(outcome.encoded);
+  if (bmp == nullptr) data = BytesOf(outcome.encoded);
   return py::make_tuple(std::move(data), report);
 }
 
@@ -200,7 +193,8 @@ const char kChartArguments[] =
     "the chart's memory cannot be had.\n"
     "\n"
     "The GIL is released while the values are read and the chart is drawn,\n"
-    "encoded and written, so charts on several threads run in parallel.\n";
+    "encoded and written, so charts on several threads run in parallel.\n"
+    "Each thread keeps the canvas of its charts (about 2 MB) until it ends.\n";
 
 }  // namespace
 

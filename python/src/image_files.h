@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
 // Loading and saving a held image: BMP and, where the build has it, PNG;
-// from and to a path or bytes. BMP bytes pass through a MemoryFile, since
-// the library's BMP writer and reader work on paths.
+// from and to a path or bytes, through the library's file and in-memory
+// codecs.
 #ifndef KORVELGRAPHLINE_PYTHON_IMAGE_FILES_H_
 #define KORVELGRAPHLINE_PYTHON_IMAGE_FILES_H_
 

@@ -100,6 +100,29 @@ def test_report_pickles_as_a_named_tuple():
                               "bytes_written")
 
 
+def test_each_chart_of_a_thread_is_drawn_anew(oracle_of_numbers, tmp_path):
+    # A thread keeps one chart and repaints it for every call: whatever came
+    # before, a failed call included, every call gives the C library's bytes.
+    many = NUMBER_CASES["799 values"]
+    few = [4, -1, 9]
+    unwritable = tmp_path / "no" / "chart.bmp"
+    steps = [
+        ("bar", many, None),
+        ("line", few, None),
+        ("line", tmp_path / "missing.txt", FileNotFoundError),
+        ("bar", few, None),
+        ("bar", many, FileNotFoundError),  # to a folder that does not exist
+        ("line", few, None),
+        ("bar", many, None),
+    ]
+    for kind, values, error in steps:
+        if error is not None:
+            with pytest.raises(error):
+                DRAW[kind](values, unwritable if isinstance(values, list) else None)
+            continue
+        assert DRAW[kind](values)[0] == oracle_of_numbers(kind, values), (kind, len(values))
+
+
 def test_chart_file_of_a_failed_call_is_left_as_it_was(tmp_path):
     out = tmp_path / "chart.bmp"
     out.write_bytes(b"old")
