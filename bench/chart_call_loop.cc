@@ -8,31 +8,33 @@
 //   floats  a bar chart of VALUES' numbers, parsed once beforehand, encoded
 //           into memory (OUT is not written)
 //
-// Each call uses a new Chart, as each call of the Python module does.
+// All calls draw on one Chart, as each thread of the Python module keeps one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "korvelgraphline/chart.h"
 
 namespace {
 
-bool DrawFile(const char* values, const char* out) {
-  korvel::Chart chart;
+// One chart for every call, as each Python thread keeps one.
+bool DrawFile(korvel::Chart& chart, const char* values, const char* out) {
   chart.Draw(korvel::ChartKind::kBar, korvel::ChartValues::FromFile(values));
   return chart.Save(out).Ok();
 }
 
-bool DrawFloats(const korvel::ChartValues& parsed) {
+bool DrawFloats(korvel::Chart& chart, const korvel::ChartValues& parsed) {
   // The numbers arrive as floats, as from a NumPy array.
   const korvel::ChartValues values =
       korvel::ChartValues::FromFloats(parsed.Values(), static_cast<std::size_t>(parsed.ValueCount()));
-  korvel::Chart chart;
   chart.Draw(korvel::ChartKind::kBar, values);
-  std::vector<std::uint8_t> bytes;
-  return chart.Encode(bytes).Ok() && bytes.size() == korvel::kChartBmpBytes;
+  // A new block for each chart's bytes, as the module makes a new bytes
+  // object for each, encoded into in place.
+  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[korvel::kChartBmpBytes]);
+  const korvel::ChartReport report = chart.Encode(bytes.get(), korvel::kChartBmpBytes);
+  return report.Ok() && report.bytesWritten == korvel::kChartBmpBytes;
 }
 
 }  // namespace
@@ -48,9 +50,10 @@ int main(int argc, char** argv) {
   const int count = std::atoi(argv[4]);
   const korvel::ChartValues parsed = korvel::ChartValues::FromFile(values);
 
+  korvel::Chart chart;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
-    if (!(fromFile ? DrawFile(values, out) : DrawFloats(parsed))) {
+    if (!(fromFile ? DrawFile(chart, values, out) : DrawFloats(chart, parsed))) {
       std::fprintf(stderr, "chart_call_loop: call %d failed\n", i);
       return 1;
     }
