@@ -18,6 +18,7 @@
 #include "errors.h"
 #include "formats.h"
 #include "korvelgraphline/bmp_codec.h"
+#include "korvelgraphline/file_formats.h"
 
 #if KORVEL_HAS_PNG
 #include "korvelgraphline/png.h"
@@ -54,16 +55,16 @@ Outcome SystemError(int error) {
   throw py::value_error(message);
 }
 
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t kPrefixBytes = sizeof kPngSignature;
+// Enough of a file's start to tell its format.
+constexpr std::size_t kPrefixBytes = korvel::kPngSignatureBytes;
 
 // The format a file's first bytes announce, or false for neither.
 bool FormatOfPrefix(const std::uint8_t* bytes, std::size_t length, FileFormat* format) {
-  if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+  if (korvel::BeginsLikeBmp(bytes, length)) {
     *format = FileFormat::kBmp;
     return true;
   }
-  if (length >= kPrefixBytes && std::memcmp(bytes, kPngSignature, kPrefixBytes) == 0) {
+  if (korvel::BeginsLikePng(bytes, length)) {
     *format = FileFormat::kPng;
     return true;
   }
