@@ -159,19 +159,21 @@ KORVEL_AVX2_INLINE void EncodeBlock8x8(const RasterImage& image, int x0, int y0,
   }
 }
 
-// How far ahead the encoder asks for memory it will need. The store's
+// How far ahead the codecs ask for memory they will need. The store's
 // column segments of one block and the file rows' pieces are too short and
 // too many for the processor's own prefetchers to follow, so without these
 // hints nearly every line would be waited for: while a group of eight
-// columns is encoded, the next group's segments are fetched, and each file
-// row's line kRowLookahead bytes on, which a later group will write.
+// columns is encoded or decoded, the next group's segments are fetched,
+// and each file row's line kRowLookahead bytes on, which a later group
+// will write or read.
 constexpr std::size_t kRowLookahead = 96;
 
 // Fetches the line of each of the eight columns from `next` on that image
 // row y falls in, for the group after this one.
+template <int kHint>
 KORVEL_AVX2_INLINE void PrefetchColumns(const ColorQuad* next, std::size_t height, int y) {
   for (int j = 0; j < 8; ++j) {
-    _mm_prefetch(reinterpret_cast<const char*>(next + j * height + y), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(next + j * height + y), static_cast<_mm_hint>(kHint));
   }
 }
 
@@ -194,7 +196,7 @@ KORVEL_AVX2_INLINE void EncodeColumnsAvx2(const RasterImage& image, int xBegin, 
     const bool rowsAhead = kPrefetchRows && x0 + static_cast<int>(kRowLookahead / 3) < xEnd;
     for (int y = yTop; y < yBlocksEnd; y += 8) {
       // A 64-byte line holds 16 pixels of a column: every other block.
-      if (next != nullptr && ((y - yTop) & 8) == 0) PrefetchColumns(next, height, y);
+      if (next != nullptr && ((y - yTop) & 8) == 0) PrefetchColumns<_MM_HINT_T0>(next, height, y);
       if (rowsAhead) {
         for (int k = 0; k < 8; ++k) {
           __builtin_prefetch(FileRow(at, yFirst, y + k, rowBytes) + kRowLookahead, 1, 3);
@@ -294,13 +296,25 @@ KORVEL_AVX2_INLINE void DecodeBlock8x8(ColorQuad* const (&column)[8], const std:
 KORVEL_AVX2 void DecodeRows24Avx2(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                                   std::size_t rowBytes) {
   const int width = image.Width();
+  const std::size_t height = image.Height();
   const int blockRows = rows / 8 * 8;
   int x0 = 0;
   for (; x0 + 8 <= width; x0 += 8) {
     ColorQuad* column[8];
     for (int j = 0; j < 8; ++j) column[j] = image.Store().Column(x0 + j);
     const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+    const ColorQuad* next = x0 + 16 <= width ? image.Store().Column(x0 + 8) : nullptr;
+    const bool rowsAhead = x0 + static_cast<int>(kRowLookahead / 3) < width;
     for (int r = 0; r < blockRows; r += 8, p += 8 * rowBytes) {
+      // The next group's lines go to the second-level cache only: in the
+      // first, columns a multiple of 4096 bytes apart share one set, and
+      // the lines fetched for the next group evicted this group's.
+      if (next != nullptr && (r & 8) == 0) PrefetchColumns<_MM_HINT_T1>(next, height, yFirst - r - 7);
+      if (rowsAhead) {
+        for (int k = 0; k < 8; ++k) {
+          _mm_prefetch(reinterpret_cast<const char*>(p + k * rowBytes + kRowLookahead), _MM_HINT_T0);
+        }
+      }
       DecodeBlock8x8(column, p, rowBytes, yFirst - r - 7);
     }
     if (blockRows < rows) DecodeColumnRange(image, x0, x0 + 8, blockRows, rows, in, yFirst, rowBytes);
