@@ -12,6 +12,7 @@
 // a time, each decoded while it is still in the cache.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if !defined(_WIN32)
+#include <sys/uio.h>
+#endif
 
 #include "image/bmp_layout.h"
 #include "image/bmp_rows.h"
@@ -72,27 +77,22 @@ std::size_t ScratchRowBytes(std::size_t rowBytes) {
 }
 
 // The rest of a file whose first bytes LoadBmp holds in memory, and the
-// memory its pixel rows are read into, set aside before the image is
-// touched: a block of rows, and for rows a multiple of 4096 bytes apart a
-// block of rows ScratchRowBytes apart to copy them into.
+// block its pixel rows are read into, set aside before the image is
+// touched. Rows a multiple of 4096 bytes long are read ScratchRowBytes
+// apart (with one gathering read per block where the system has one);
+// other rows one after the other, where the 24-bit decoder takes them.
+// The stream must be unbuffered: the gathering reads go past it.
 class FileRest {
  public:
   // False when the memory cannot be had.
   bool Prepare(std::FILE* file, std::size_t rowBytes, int height) {
     file_ = file;
     rowBytes_ = rowBytes;
+    stride_ = rowBytes % 4096 == 0 ? ScratchRowBytes(rowBytes) : rowBytes;
     blockRows_ = tiles::BlockRows(rowBytes, height);
-    block_.reset(new (std::nothrow) std::uint8_t[blockRows_ * rowBytes]);
-    if (NeedsScratch(rowBytes)) {
-      scratch_.reset(new (std::nothrow) std::uint8_t[blockRows_ * ScratchRowBytes(rowBytes)]);
-      if (!scratch_) return false;
-    }
-    return block_ != nullptr;
+    rows_.reset(new (std::nothrow) std::uint8_t[blockRows_ * stride_]);
+    return rows_ != nullptr;
   }
-
-  // Rows a multiple of 4096 bytes apart fall into one cache set (see
-  // ScratchRowBytes); the 24-bit decoder takes other rows where they are.
-  static bool NeedsScratch(std::size_t rowBytes) { return rowBytes % 4096 == 0; }
 
   // Moves count bytes on in the file, or to its end if fewer are left.
   void Skip(std::int64_t count) {
@@ -102,31 +102,79 @@ class FileRest {
     const std::size_t blockBytes = blockRows_ * rowBytes_;
     while (count > 0) {
       const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, blockBytes));
-      if (std::fread(block_.get(), 1, wanted, file_) < wanted) return;
+      if (std::fread(rows_.get(), 1, wanted, file_) < wanted) return;
       count -= static_cast<std::int64_t>(wanted);
     }
   }
 
-  // Puts the next `bytes` bytes of the rows in the block: those left in
-  // the cursor first, then the file's. Returns how many arrived; fewer at
-  // the end of the file or at an error that ends it.
-  std::size_t Fill(bmp::ByteCursor& cursor, std::size_t bytes) {
+  // Puts the next `count` rows in the block, Stride() apart: the bytes
+  // left in the cursor first, then the file's. Returns how many bytes
+  // arrived; fewer than count rows at the end of the file or at an error
+  // that ends it.
+  std::size_t Fill(bmp::ByteCursor& cursor, int count) {
+    const std::size_t bytes = count * rowBytes_;
     const std::size_t held = std::min(bytes, cursor.Left());
-    if (held != 0) std::memcpy(block_.get(), cursor.Here(), held);
+    for (std::size_t at = 0; at < held;) {
+      const std::size_t length = std::min(held - at, rowBytes_ - at % rowBytes_);
+      std::memcpy(Place(at), cursor.Here() + at, length);
+      at += length;
+    }
     cursor.Skip(static_cast<std::int64_t>(held));
-    return held == bytes ? held : held + std::fread(block_.get() + held, 1, bytes - held, file_);
+    return Read(held, bytes);
   }
 
   int BlockRows() const { return blockRows_; }
-  std::uint8_t* Block() const { return block_.get(); }
-  std::uint8_t* Scratch() const { return scratch_.get(); }
+  const std::uint8_t* Rows() const { return rows_.get(); }
+  std::size_t Stride() const { return stride_; }
 
  private:
+  // Where byte `at` of the block's rows goes.
+  std::uint8_t* Place(std::size_t at) const {
+    return rows_.get() + at / rowBytes_ * stride_ + at % rowBytes_;
+  }
+
+  // Reads bytes [done, bytes) of the block's rows from the file; returns
+  // how far they arrived.
+  std::size_t Read(std::size_t done, std::size_t bytes) {
+#if !defined(_WIN32)
+    if (stride_ != rowBytes_) return ReadGathered(done, bytes);
+#endif
+    while (done < bytes) {
+      const std::size_t wanted =
+          stride_ == rowBytes_ ? bytes - done : std::min(bytes - done, rowBytes_ - done % rowBytes_);
+      const std::size_t got = std::fread(Place(done), 1, wanted, file_);
+      done += got;
+      if (got < wanted) break;
+    }
+    return done;
+  }
+
+#if !defined(_WIN32)
+  std::size_t ReadGathered(std::size_t done, std::size_t bytes) {
+    constexpr int kBatch = 64;
+    iovec pieces[kBatch];
+    while (done < bytes) {
+      int count = 0;
+      for (std::size_t at = done; at < bytes && count < kBatch; ++count) {
+        const std::size_t length = std::min(bytes - at, rowBytes_ - at % rowBytes_);
+        pieces[count].iov_base = Place(at);
+        pieces[count].iov_len = length;
+        at += length;
+      }
+      const ssize_t got = readv(fileno(file_), pieces, count);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the end of the file, or an error that ends it
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+#endif
+
   std::FILE* file_ = nullptr;
   std::size_t rowBytes_ = 0;
+  std::size_t stride_ = 0;
   int blockRows_ = 0;
-  std::unique_ptr<std::uint8_t[]> block_;
-  std::unique_ptr<std::uint8_t[]> scratch_;
+  std::unique_ptr<std::uint8_t[]> rows_;
 };
 
 // Copies rows rows, rowBytes apart from in, to ScratchRowBytes apart at
@@ -147,23 +195,19 @@ void CopyToScratch(const std::uint8_t* in, int rows, std::size_t rowBytes, std::
 // ScratchRowBytes), and at depths whose decoders read a few bytes of every
 // row without fetching ahead, since copied in order, the rows come into
 // the cache at the memory's full speed. Rows read from a file arrive in
-// the cache, and are copied only when a multiple of 4096 bytes apart.
+// the cache, read straight to where the decoder takes them (FileRest).
 template <typename Decode, typename Ended>
 void TakeRows(bmp::ByteCursor& cursor, FileRest* file, int depth, int height,
               std::size_t rowBytes, Decode decode, Ended ended) {
   if (file != nullptr) {
     for (int done = 0; done < height; done += file->BlockRows()) {
       const int rows = std::min(file->BlockRows(), height - done);
-      const std::size_t got = file->Fill(cursor, rows * rowBytes);
+      const std::size_t got = file->Fill(cursor, rows);
       const int whole = static_cast<int>(got / rowBytes);
-      if (whole != 0 && file->Scratch() != nullptr) {
-        CopyToScratch(file->Block(), whole, rowBytes, file->Scratch());
-        decode(file->Scratch(), ScratchRowBytes(rowBytes), height - 1 - done, whole);
-      } else if (whole != 0) {
-        decode(file->Block(), rowBytes, height - 1 - done, whole);
-      }
+      if (whole != 0) decode(file->Rows(), file->Stride(), height - 1 - done, whole);
       if (whole < rows) {
-        ended(file->Block() + whole * rowBytes, height - 1 - done - whole, got - whole * rowBytes);
+        ended(file->Rows() + whole * file->Stride(), height - 1 - done - whole,
+              got - whole * rowBytes);
         return;
       }
     }
@@ -173,7 +217,7 @@ void TakeRows(bmp::ByteCursor& cursor, FileRest* file, int depth, int height,
   const int whole = static_cast<int>(std::min<std::size_t>(height, cursor.Left() / rowBytes));
   const int blockRows = tiles::BlockRows(rowBytes, height);
   std::unique_ptr<std::uint8_t[]> scratch;
-  if (depth != 24 || FileRest::NeedsScratch(rowBytes)) {
+  if (depth != 24 || rowBytes % 4096 == 0) {
     scratch.reset(new (std::nothrow) std::uint8_t[blockRows * ScratchRowBytes(rowBytes)]);
   }
   for (int done = 0; done < whole; done += blockRows) {
@@ -438,6 +482,8 @@ bool RasterImage::LoadBmp(const char* path) {
   if (!TypeSizesValid()) return false;
   UniqueFile file = OpenFile(path, "rb");
   if (!file) return Refuse(*this);
+  // Unbuffered: the rows are read straight into their block (FileRest).
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
   // Headers that refuse the file are all the decoder looks at.
   std::uint8_t head[bmp::kHeaderBytes];

@@ -624,8 +624,9 @@ TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
 }
 
 // A pipe delivers its data in pieces, cannot be measured in advance and
-// cannot seek: the rows arrive over many reads, and a gap before them is
-// read and dropped (here 3 MB, more than a block of rows).
+// cannot seek: the rows arrive over many reads (also those gathered into
+// rows apart), and a gap before them is read and dropped (here 3 MB, more
+// than a block of rows).
 TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
   ScratchDir dir;
   const std::string path = dir.Path("pipe.bmp");
@@ -641,12 +642,18 @@ TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
   gapped.insert(gapped.end(), file.begin() + 54, file.begin() + 54 + 1000 * 7500);
   const std::uint32_t offBits = 54 + kGap;
   for (int i = 0; i < 4; ++i) gapped[10 + i] = static_cast<std::uint8_t>(offBits >> (8 * i));
+  // Rows of 4096 bytes are gathered into their block, in pieces here.
+  RasterImage aliasedImage;
+  Bytes aliased;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestImage(aliasedImage, aliased, 24, 1365, 1000, 12));
   const std::pair<const Bytes*, std::size_t> cases[] = {
       {&file, 30},          {&file, file.size() - 333}, {&file, file.size()},
-      {&gapped, 54 + 5000}, {&gapped, gapped.size()},
+      {&gapped, 54 + 5000}, {&gapped, gapped.size()},   {&aliased, aliased.size() - 5000},
+      {&aliased, aliased.size()},
   };
   for (const auto& [whole, length] : cases) {
-    SCOPED_TRACE(std::string(whole == &file ? "file" : "with a gap") + ", " + std::to_string(length));
+    SCOPED_TRACE(std::string(whole == &file ? "file" : whole == &gapped ? "with a gap" : "4096-byte rows") +
+                 ", " + std::to_string(length));
     const Bytes bytes(whole->begin(), whole->begin() + length);
     std::thread writer([&path, &bytes] {
       std::FILE* pipe = std::fopen(path.c_str(), "wb");
