@@ -169,12 +169,11 @@ KORVEL_AVX2_INLINE void EncodeBlock8x8(const RasterImage& image, int x0, int y0,
 constexpr std::size_t kRowLookahead = 96;
 
 // Fetches the line of each of the eight columns from `next` on that image
-// row y falls in, for the group after this one.
-template <int kHint>
+// row y falls in, for the group after this one: into every cache level
+// (kLocality 3) or up to the second (2).
+template <int kLocality>
 KORVEL_AVX2_INLINE void PrefetchColumns(const ColorQuad* next, std::size_t height, int y) {
-  for (int j = 0; j < 8; ++j) {
-    _mm_prefetch(reinterpret_cast<const char*>(next + j * height + y), static_cast<_mm_hint>(kHint));
-  }
+  for (int j = 0; j < 8; ++j) __builtin_prefetch(next + j * height + y, 0, kLocality);
 }
 
 // Columns [xBegin, xEnd) of `rows` image rows from yFirst up, into out as
@@ -196,7 +195,7 @@ KORVEL_AVX2_INLINE void EncodeColumnsAvx2(const RasterImage& image, int xBegin, 
     const bool rowsAhead = kPrefetchRows && x0 + static_cast<int>(kRowLookahead / 3) < xEnd;
     for (int y = yTop; y < yBlocksEnd; y += 8) {
       // A 64-byte line holds 16 pixels of a column: every other block.
-      if (next != nullptr && ((y - yTop) & 8) == 0) PrefetchColumns<_MM_HINT_T0>(next, height, y);
+      if (next != nullptr && ((y - yTop) & 8) == 0) PrefetchColumns<3>(next, height, y);
       if (rowsAhead) {
         for (int k = 0; k < 8; ++k) {
           __builtin_prefetch(FileRow(at, yFirst, y + k, rowBytes) + kRowLookahead, 1, 3);
@@ -255,7 +254,8 @@ KORVEL_AVX2 void EncodeRows24Avx2(const RasterImage& image, int yFirst, int rows
           // The lines of the row a few on, which the copy writes soon.
           if (r + kStripRowsAhead < count) {
             const std::uint8_t* ahead = at + (r + kStripRowsAhead) * rowBytes;
-            for (std::size_t b = 0; b <= kStripRowBytes; b += 64) __builtin_prefetch(ahead + b, 1, 3);
+            for (std::size_t b = 0; b < kStripRowBytes; b += 64) __builtin_prefetch(ahead + b, 1, 3);
+            __builtin_prefetch(ahead + kStripRowBytes - 1, 1, 3);
           }
           CopyStripRow(strip + r * kStripRowBytes, at + r * rowBytes);
         }
@@ -309,11 +309,9 @@ KORVEL_AVX2 void DecodeRows24Avx2(RasterImage& image, const std::uint8_t* in, in
       // The next group's lines go to the second-level cache only: in the
       // first, columns a multiple of 4096 bytes apart share one set, and
       // the lines fetched for the next group evicted this group's.
-      if (next != nullptr && (r & 8) == 0) PrefetchColumns<_MM_HINT_T1>(next, height, yFirst - r - 7);
+      if (next != nullptr && (r & 8) == 0) PrefetchColumns<2>(next, height, yFirst - r - 7);
       if (rowsAhead) {
-        for (int k = 0; k < 8; ++k) {
-          _mm_prefetch(reinterpret_cast<const char*>(p + k * rowBytes + kRowLookahead), _MM_HINT_T0);
-        }
+        for (int k = 0; k < 8; ++k) __builtin_prefetch(p + k * rowBytes + kRowLookahead, 0, 3);
       }
       DecodeBlock8x8(column, p, rowBytes, yFirst - r - 7);
     }
