@@ -5,7 +5,7 @@
 // One BmpEncoding serves both: it puts the headers and the colour table or
 // masks, then any run of file rows. EncodeBmp fills the caller's memory;
 // SaveBmp encodes a small file whole and a large one in blocks of whole
-// rows, written with one call per block (rows a multiple of 4096 bytes
+// rows, written with one call per block (rows a multiple of 512 bytes
 // long are encoded a cache line apart and gathered from there). Rows are
 // always encoded in blocks of at most 128, by the row encoders of
 // bmp_rows.h. Indexed images map
@@ -43,13 +43,15 @@ void ClearRowPadding(std::uint8_t* rows, int count, std::size_t stride, std::siz
   }
 }
 
-// The distance between rows in SaveBmp's block. Rows a multiple of 4096
-// bytes apart fall into one cache set, and the encoders, which write a few
-// bytes of every row of a block before moving on to the next columns,
-// would evict their own rows; such rows are encoded a cache line further
-// apart and gathered into the file from there.
+// The distance between rows in SaveBmp's block. Rows a multiple of 512
+// bytes apart fall into at most eight of the first-level cache's 64 sets
+// (rows a multiple of 4096 bytes apart into one), and the encoders, which
+// write a few bytes of every row of a block before moving on to the next
+// columns, would evict their own rows; such rows are encoded a cache line
+// further apart, which spreads them over every set, and gathered into the
+// file from there.
 std::size_t BlockStride(std::size_t rowBytes) {
-  return rowBytes % 4096 == 0 ? rowBytes + 64 : rowBytes;
+  return rowBytes % 512 == 0 ? rowBytes + 64 : rowBytes;
 }
 
 // One encoding of an image as a BMP file: the layout of its rows and the

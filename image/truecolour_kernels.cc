@@ -192,14 +192,16 @@ KORVEL_AVX2_INLINE void EncodeColumnsAvx2(const RasterImage& image, int xBegin, 
   for (; x0 + 8 <= xEnd; x0 += 8) {
     std::uint8_t* at = out + 3 * static_cast<std::size_t>(x0 - xBegin);
     const ColorQuad* next = x0 + 16 <= image.Width() ? image.Store().Column(x0 + 8) : nullptr;
-    const bool rowsAhead = kPrefetchRows && x0 + static_cast<int>(kRowLookahead / 3) < xEnd;
+    // A group writes 24 bytes of each row: every other group asks for the
+    // rows' lines 48 bytes apart, which reaches each 64-byte line.
+    const bool rowsAhead = kPrefetchRows && ((x0 - xBegin) & 8) == 0 &&
+                           x0 + static_cast<int>(kRowLookahead / 3) < xEnd;
     for (int y = yTop; y < yBlocksEnd; y += 8) {
       // A 64-byte line holds 16 pixels of a column: every other block.
       if (next != nullptr && ((y - yTop) & 8) == 0) PrefetchColumns<3>(next, height, y);
       if (rowsAhead) {
-        for (int k = 0; k < 8; ++k) {
-          __builtin_prefetch(FileRow(at, yFirst, y + k, rowBytes) + kRowLookahead, 1, 3);
-        }
+        const std::uint8_t* row = FileRow(at, yFirst, y, rowBytes) + kRowLookahead;
+        for (int k = 0; k < 8; ++k, row -= rowBytes) __builtin_prefetch(row, 1, 3);
       }
       EncodeBlock8x8(image, x0, y, yFirst, rowBytes, at);
     }

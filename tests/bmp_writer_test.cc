@@ -157,11 +157,13 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
     // Rows of 7000 pixels make files over 4 MiB at three blocks and more.
     constexpr int kWide = 7000;
     const int block = tiles::BlockRows(bmp::RowBytes(kWide, depth), 1 << 20);
-    // Rows of 4096 bytes, which SaveBmp encodes apart and gathers.
+    // Rows of 4096 and 6144 bytes, which SaveBmp encodes apart and gathers.
     const int aliased = depth == 16 ? 2048 : depth == 24 ? 1365 : 1024;
+    const int aliasedWider = aliased * 3 / 2;
     for (auto [width, height] :
          {std::pair{1, 1}, {3, 127}, {5, 128}, {7, 129}, {2, 130}, {31, 200}, {1031, 2113},
-          {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}, {aliased, 1100}}) {
+          {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}, {aliased, 1100},
+          {aliasedWider, 700}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "@" +
                    std::to_string(depth));
       RasterImage image;
