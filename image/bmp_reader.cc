@@ -150,6 +150,7 @@ class FileRest {
   }
 
 #if !defined(_WIN32)
+  // Read for rows apart: up to 64 pieces of rows per readv.
   std::size_t ReadGathered(std::size_t done, std::size_t bytes) {
     constexpr int kBatch = 64;
     iovec pieces[kBatch];
