@@ -6,11 +6,13 @@
 // DecodeBmp validates the headers before anything is allocated, then
 // spreads the pixel rows into the column-major store a block of rows at a
 // time, through the row decoders of bmp_rows.h. The result is the same as
-// decoding the file one row after the other. LoadBmp reads the headers, and when
-// they are accepted as much of the rest of the file as they describe, into
-// memory in one go, and decodes that.
+// decoding the file one row after the other. LoadBmp reads the headers, and
+// when they are accepted the colour table or masks into memory, and runs
+// the same decoder on them; the pixel rows follow from the file a block at
+// a time, each decoded while it is still in the cache.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if !defined(_WIN32)
+#include <sys/uio.h>
+#endif
 
 #include "image/bmp_layout.h"
 #include "image/bmp_rows.h"
@@ -36,11 +42,6 @@ namespace {
 
 // Largest image a file may ask for: 2^28 pixels are 1 GiB in memory.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
-
-// LoadBmp's first read of the rest of a file whose size it cannot tell (a
-// pipe), whatever its headers say; the buffer doubles from there while the
-// data lasts.
-constexpr std::size_t kFirstReadBytes = std::size_t{16} << 20;
 
 // One channel of a 16-bit pixel word: the bits of mask, shifted down to at
 // most five bits and scaled by 8. Only the top five bits of a wider field
@@ -75,20 +76,151 @@ std::size_t ScratchRowBytes(std::size_t rowBytes) {
   return lines % 4096 == 0 ? lines + kLine : lines;
 }
 
-// Takes the pixel rows, bottom row first, from the cursor.
-// decode(in, stride, yFirst, rows) gets the rows that are there whole, a
-// block at a time, stride bytes apart. Each block is first copied into a
-// scratch block: copied in order, the rows come into the cache at the
-// memory's full speed, where the decoders' short reads from rows far apart
-// would each wait for the memory. When the data ends first, ended(in, y,
-// bytes) gets what there is of row y (fewer bytes than a row, perhaps none).
+// The rest of a file whose first bytes LoadBmp holds in memory, and the
+// block its pixel rows are read into, set aside before the image is
+// touched. Rows a multiple of 4096 bytes long are read ScratchRowBytes
+// apart (with one gathering read per block where the system has one);
+// other rows one after the other, where the 24-bit decoder takes them.
+// The stream must be unbuffered: the gathering reads go past it.
+class FileRest {
+ public:
+  // False when the memory cannot be had.
+  bool Prepare(std::FILE* file, std::size_t rowBytes, int height) {
+    file_ = file;
+    rowBytes_ = rowBytes;
+    stride_ = rowBytes % 4096 == 0 ? ScratchRowBytes(rowBytes) : rowBytes;
+    blockRows_ = tiles::BlockRows(rowBytes, height);
+    rows_.reset(new (std::nothrow) std::uint8_t[blockRows_ * stride_]);
+    return rows_ != nullptr;
+  }
+
+  // Moves count bytes on in the file, or to its end if fewer are left.
+  void Skip(std::int64_t count) {
+    if (count <= 0) return;
+    if (count <= LONG_MAX && std::fseek(file_, static_cast<long>(count), SEEK_CUR) == 0) return;
+    // A pipe: read and dropped, a block at a time.
+    const std::size_t blockBytes = blockRows_ * rowBytes_;
+    while (count > 0) {
+      const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, blockBytes));
+      if (std::fread(rows_.get(), 1, wanted, file_) < wanted) return;
+      count -= static_cast<std::int64_t>(wanted);
+    }
+  }
+
+  // Puts the next `count` rows in the block, Stride() apart: the bytes
+  // left in the cursor first, then the file's. Returns how many bytes
+  // arrived; fewer than count rows at the end of the file or at an error
+  // that ends it.
+  std::size_t Fill(bmp::ByteCursor& cursor, int count) {
+    const std::size_t bytes = count * rowBytes_;
+    const std::size_t held = std::min(bytes, cursor.Left());
+    for (std::size_t at = 0; at < held;) {
+      const std::size_t length = std::min(held - at, rowBytes_ - at % rowBytes_);
+      std::memcpy(Place(at), cursor.Here() + at, length);
+      at += length;
+    }
+    cursor.Skip(static_cast<std::int64_t>(held));
+    return Read(held, bytes);
+  }
+
+  int BlockRows() const { return blockRows_; }
+  const std::uint8_t* Rows() const { return rows_.get(); }
+  std::size_t Stride() const { return stride_; }
+
+ private:
+  // Where byte `at` of the block's rows goes.
+  std::uint8_t* Place(std::size_t at) const {
+    return rows_.get() + at / rowBytes_ * stride_ + at % rowBytes_;
+  }
+
+  // Reads bytes [done, bytes) of the block's rows from the file; returns
+  // how far they arrived.
+  std::size_t Read(std::size_t done, std::size_t bytes) {
+#if !defined(_WIN32)
+    if (stride_ != rowBytes_) return ReadGathered(done, bytes);
+#endif
+    while (done < bytes) {
+      const std::size_t wanted =
+          stride_ == rowBytes_ ? bytes - done : std::min(bytes - done, rowBytes_ - done % rowBytes_);
+      const std::size_t got = std::fread(Place(done), 1, wanted, file_);
+      done += got;
+      if (got < wanted) break;
+    }
+    return done;
+  }
+
+#if !defined(_WIN32)
+  // Read for rows apart: up to 64 pieces of rows per readv.
+  std::size_t ReadGathered(std::size_t done, std::size_t bytes) {
+    constexpr int kBatch = 64;
+    iovec pieces[kBatch];
+    while (done < bytes) {
+      int count = 0;
+      for (std::size_t at = done; at < bytes && count < kBatch; ++count) {
+        const std::size_t length = std::min(bytes - at, rowBytes_ - at % rowBytes_);
+        pieces[count].iov_base = Place(at);
+        pieces[count].iov_len = length;
+        at += length;
+      }
+      const ssize_t got = readv(fileno(file_), pieces, count);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the end of the file, or an error that ends it
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+#endif
+
+  std::FILE* file_ = nullptr;
+  std::size_t rowBytes_ = 0;
+  std::size_t stride_ = 0;
+  int blockRows_ = 0;
+  std::unique_ptr<std::uint8_t[]> rows_;
+};
+
+// Copies rows rows, rowBytes apart from in, to ScratchRowBytes apart at
+// scratch.
+void CopyToScratch(const std::uint8_t* in, int rows, std::size_t rowBytes, std::uint8_t* scratch) {
+  const std::size_t stride = ScratchRowBytes(rowBytes);
+  for (int r = 0; r < rows; ++r) std::memcpy(scratch + r * stride, in + r * rowBytes, rowBytes);
+}
+
+// Takes the pixel rows, bottom row first, from the cursor, and after it
+// from the file when there is one. decode(in, stride, yFirst, rows) gets
+// the rows that are there whole, a block at a time, stride bytes apart.
+// When the data ends first, ended(in, y, bytes) gets what there is of row
+// y (fewer bytes than a row, perhaps none).
+//
+// Rows in memory are copied into a scratch block first where the decoder
+// would wait for them: rows a multiple of 4096 bytes apart (see
+// ScratchRowBytes), and at depths whose decoders read a few bytes of every
+// row without fetching ahead, since copied in order, the rows come into
+// the cache at the memory's full speed. Rows read from a file arrive in
+// the cache, read straight to where the decoder takes them (FileRest).
 template <typename Decode, typename Ended>
-void TakeRows(bmp::ByteCursor& cursor, int height, std::size_t rowBytes, Decode decode,
-              Ended ended) {
+void TakeRows(bmp::ByteCursor& cursor, FileRest* file, int depth, int height,
+              std::size_t rowBytes, Decode decode, Ended ended) {
+  if (file != nullptr) {
+    for (int done = 0; done < height; done += file->BlockRows()) {
+      const int rows = std::min(file->BlockRows(), height - done);
+      const std::size_t got = file->Fill(cursor, rows);
+      const int whole = static_cast<int>(got / rowBytes);
+      if (whole != 0) decode(file->Rows(), file->Stride(), height - 1 - done, whole);
+      if (whole < rows) {
+        ended(file->Rows() + whole * file->Stride(), height - 1 - done - whole,
+              got - whole * rowBytes);
+        return;
+      }
+    }
+    return;
+  }
+
   const int whole = static_cast<int>(std::min<std::size_t>(height, cursor.Left() / rowBytes));
   const int blockRows = tiles::BlockRows(rowBytes, height);
-  const std::size_t stride = ScratchRowBytes(rowBytes);
-  std::unique_ptr<std::uint8_t[]> scratch(new (std::nothrow) std::uint8_t[blockRows * stride]);
+  std::unique_ptr<std::uint8_t[]> scratch;
+  if (depth != 24 || rowBytes % 4096 == 0) {
+    scratch.reset(new (std::nothrow) std::uint8_t[blockRows * ScratchRowBytes(rowBytes)]);
+  }
   for (int done = 0; done < whole; done += blockRows) {
     const int rows = std::min(blockRows, whole - done);
     const std::uint8_t* block = cursor.Here() + done * rowBytes;
@@ -96,10 +228,8 @@ void TakeRows(bmp::ByteCursor& cursor, int height, std::size_t rowBytes, Decode 
       decode(block, rowBytes, height - 1 - done, rows);
       continue;
     }
-    for (int r = 0; r < rows; ++r) {
-      std::memcpy(scratch.get() + r * stride, block + r * rowBytes, rowBytes);
-    }
-    decode(scratch.get(), stride, height - 1 - done, rows);
+    CopyToScratch(block, rows, rowBytes, scratch.get());
+    decode(scratch.get(), ScratchRowBytes(rowBytes), height - 1 - done, rows);
   }
   cursor.Skip(static_cast<std::int64_t>(whole * rowBytes));
   if (whole < height) {
@@ -134,15 +264,19 @@ std::int64_t TableAndGapBytes(const BitmapFileHeader& header) {
   return static_cast<std::int32_t>(header.bfOffBits - std::uint32_t{bmp::kHeaderBytes});
 }
 
-// One LoadBmp: the image, the stream and the headers it has read.
+// One decoding: the image, the bytes and the headers it has read, and for
+// LoadBmp the rest of the file.
 class BmpLoad {
  public:
   explicit BmpLoad(RasterImage& image) : image_(image) {}
 
-  bool Run(const std::uint8_t* bytes, std::size_t length);
+  // Decodes the file whose first length bytes are at bytes; file_ is null
+  // when that is the whole file, else the rest follows from there.
+  bool Run(const std::uint8_t* bytes, std::size_t length, FileRest* file = nullptr);
 
  private:
   bool Refuse() { return korvel::Refuse(image_); }
+  void SkipToRows(std::int64_t count);
   bool AllocatePixels();
   void WhitenRowsUpTo(int y);
   std::int64_t TableAndGapBytes() const { return korvel::TableAndGapBytes(fileHeader_); }
@@ -156,12 +290,14 @@ class BmpLoad {
 
   RasterImage& image_;
   bmp::ByteCursor cursor_{nullptr, 0};
+  FileRest* file_ = nullptr;
   BitmapFileHeader fileHeader_;
   BitmapInfoHeader info_;
 };
 
-bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
+bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length, FileRest* file) {
   cursor_ = bmp::ByteCursor(bytes, length);  // null bytes: no data
+  file_ = file;
 
   const bool fileHeaderWhole = bmp::ReadFields(cursor_, fileHeader_);
   // A signature that did not arrive keeps the default "BM"; the headers
@@ -181,7 +317,7 @@ bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length) {
   if (depth == 16) {
     ReadWordRows(ReadWordLayout());
   } else {
-    cursor_.Skip(TableAndGapBytes() - bmp::TableBytes(depth));
+    SkipToRows(TableAndGapBytes() - bmp::TableBytes(depth));
     ReadRows();
   }
   return true;
@@ -240,14 +376,22 @@ WordLayout BmpLoad::ReadWordLayout() {
     gap -= bmp::kMaskBytes;
   }
   for (WordChannel* channel : {&layout.red, &layout.green, &layout.blue}) channel->SetShift();
-  cursor_.Skip(gap);
+  SkipToRows(gap);
   return layout;
+}
+
+// Moves past the gap of count bytes before the rows: in the bytes held,
+// and on in the file for the part beyond them.
+void BmpLoad::SkipToRows(std::int64_t count) {
+  const std::int64_t held = static_cast<std::int64_t>(cursor_.Left());
+  cursor_.Skip(count);
+  if (file_ != nullptr && count > held) file_->Skip(count - held);
 }
 
 void BmpLoad::ReadRows() {
   const std::size_t rowBytes = bmp::RowBytes(image_.Width(), image_.BitDepth());
   TakeRows(
-      cursor_, image_.Height(), rowBytes,
+      cursor_, file_, image_.BitDepth(), image_.Height(), rowBytes,
       [&](const std::uint8_t* in, std::size_t stride, int yFirst, int rows) {
         bmp::DecodeRows(image_, image_.BitDepth(), in, yFirst, rows, stride);
       },
@@ -273,7 +417,7 @@ void BmpLoad::DecodeWords(const WordLayout& layout, const std::uint8_t* in, int 
 void BmpLoad::ReadWordRows(const WordLayout& layout) {
   const std::size_t rowBytes = bmp::RowBytes(image_.Width(), 16);
   TakeRows(
-      cursor_, image_.Height(), rowBytes,
+      cursor_, file_, 16, image_.Height(), rowBytes,
       [&](const std::uint8_t* in, std::size_t stride, int yFirst, int rows) {
         DecodeWords(layout, in, yFirst, rows, stride, image_.Width());
       },
@@ -296,75 +440,6 @@ void BmpLoad::RepeatWord(int x, int y) {
     if (column >= x) pixels[y] = last;
   }
 }
-
-// An upper bound of the bytes the decoder takes from a file with these
-// accepted headers: the headers, the colour table, masks and gap before the
-// rows (the masks of a 16-bit file are read even where bfOffBits leaves no
-// room for them), and the rows.
-std::uint64_t BytesDescribed(const BitmapFileHeader& fileHeader, const BitmapInfoHeader& info) {
-  const std::int64_t beforeRows = std::max<std::int64_t>(TableAndGapBytes(fileHeader), bmp::kMaskBytes);
-  return bmp::kHeaderBytes + static_cast<std::uint64_t>(beforeRows) +
-         bmp::RowBytes(info.biWidth, info.biBitCount) * static_cast<std::uint64_t>(info.biHeight);
-}
-
-// The first bytes of a file, up to a limit, in one block of memory. The
-// block starts at the file's size, or kFirstReadBytes where the size cannot
-// be told, and doubles while the data lasts: a file that claims more than
-// it holds costs only what it holds.
-class FileBytes {
- public:
-  // Puts the headBytes bytes already read at head first, then reads on up
-  // to limit bytes or the end of the file. False when the memory cannot be
-  // had.
-  bool Read(std::FILE* file, const std::uint8_t* head, std::size_t headBytes, std::uint64_t limit) {
-    if (!Reserve(std::min<std::uint64_t>(limit, FirstBlockBytes(file)))) return false;
-    std::memcpy(data_.get(), head, headBytes);
-    length_ = headBytes;
-    while (length_ < limit) {
-      if (length_ == capacity_ && !Reserve(std::min<std::uint64_t>(limit, 2 * capacity_))) {
-        return false;
-      }
-      const std::size_t wanted = capacity_ - length_;
-      const std::size_t got = std::fread(data_.get() + length_, 1, wanted, file);
-      length_ += got;
-      if (got < wanted) break;  // the end of the file, or an error that ends it
-    }
-    return true;
-  }
-
-  const std::uint8_t* Data() const { return data_.get(); }
-  std::size_t Length() const { return length_; }
-
- private:
-  struct Free {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-  };
-
-  // The size of a file that can tell it (one byte more, so that the first
-  // read already meets the end), else kFirstReadBytes. The file stays
-  // where it was.
-  static std::uint64_t FirstBlockBytes(std::FILE* file) {
-    const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return kFirstReadBytes;
-    const long size = std::ftell(file);
-    if (std::fseek(file, position, SEEK_SET) != 0 || size < 0) return kFirstReadBytes;
-    return static_cast<std::uint64_t>(std::max(size, position)) + 1;
-  }
-
-  bool Reserve(std::uint64_t capacity) {
-    if (capacity > SIZE_MAX) return false;
-    void* grown = std::realloc(data_.get(), static_cast<std::size_t>(capacity));
-    if (grown == nullptr) return false;
-    data_.release();
-    data_.reset(static_cast<std::uint8_t*>(grown));
-    capacity_ = static_cast<std::size_t>(capacity);
-    return true;
-  }
-
-  std::unique_ptr<std::uint8_t, Free> data_;
-  std::size_t capacity_ = 0;
-  std::size_t length_ = 0;
-};
 
 }  // namespace
 
@@ -408,6 +483,8 @@ bool RasterImage::LoadBmp(const char* path) {
   if (!TypeSizesValid()) return false;
   UniqueFile file = OpenFile(path, "rb");
   if (!file) return Refuse(*this);
+  // Unbuffered: the rows are read straight into their block (FileRest).
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
   // Headers that refuse the file are all the decoder looks at.
   std::uint8_t head[bmp::kHeaderBytes];
@@ -420,13 +497,24 @@ bool RasterImage::LoadBmp(const char* path) {
     return DecodeBmp(head, headBytes, *this);
   }
 
-  FileBytes bytes;
-  if (!bytes.Read(file.get(), head, headBytes, BytesDescribed(fileHeader, info))) {
+  // The headers and what the decoder reads before the rows: the colour
+  // table or the masks, no more than the gap before the rows leaves room
+  // for (the masks are read even where it leaves none).
+  std::uint8_t front[bmp::kHeaderBytes + 4 * 256];
+  const std::size_t frontBytes =
+      bmp::kHeaderBytes + std::clamp<std::int64_t>(TableAndGapBytes(fileHeader), bmp::kMaskBytes,
+                                                   sizeof front - bmp::kHeaderBytes);
+  std::memcpy(front, head, headBytes);
+  const std::size_t got =
+      headBytes + std::fread(front + headBytes, 1, frontBytes - headBytes, file.get());
+
+  FileRest rest;
+  if (!rest.Prepare(file.get(), bmp::RowBytes(info.biWidth, info.biBitCount), info.biHeight)) {
     // Out of memory: refused as the decoder refuses, after the resolution.
     SetPixelsPerMetre(info.biXPelsPerMeter, info.biYPelsPerMeter);
     return Refuse(*this);
   }
-  return DecodeBmp(bytes.Data(), bytes.Length(), *this);
+  return BmpLoad(*this).Run(front, got, &rest);
 }
 
 }  // namespace korvel

@@ -5,8 +5,10 @@
 // One BmpEncoding serves both: it puts the headers and the colour table or
 // masks, then any run of file rows. EncodeBmp fills the caller's memory;
 // SaveBmp encodes a small file whole and a large one in blocks of whole
-// rows, written with one call per block. Rows are always encoded in blocks
-// of at most 128, by the row encoders of bmp_rows.h. Indexed images map
+// rows, written with one call per block (rows a multiple of 512 bytes
+// long are encoded a cache line apart and gathered from there). Rows are
+// always encoded in blocks of at most 128, by the row encoders of
+// bmp_rows.h. Indexed images map
 // their pixels through one NearestIndexSearch for the whole save, which
 // gives the indices of the plain table scan of NearestPaletteIndex.
 #include <algorithm>
@@ -32,12 +34,24 @@ namespace {
 constexpr std::uint64_t kWholeFileBytes = 4u << 20;
 
 // The encoders write only the pixel bytes of a row: the padding up to the
-// next 4-byte boundary is set to zero here.
-void ClearRowPadding(std::uint8_t* rows, int count, std::size_t rowBytes, std::size_t pixelBytes) {
+// next 4-byte boundary is set to zero here. The rows are stride bytes apart.
+void ClearRowPadding(std::uint8_t* rows, int count, std::size_t stride, std::size_t rowBytes,
+                     std::size_t pixelBytes) {
   if (pixelBytes == rowBytes) return;
-  for (int r = 0; r < count; ++r, rows += rowBytes) {
+  for (int r = 0; r < count; ++r, rows += stride) {
     std::memset(rows + pixelBytes, 0, rowBytes - pixelBytes);
   }
+}
+
+// The distance between rows in SaveBmp's block. Rows a multiple of 512
+// bytes apart fall into at most eight of the first-level cache's 64 sets
+// (rows a multiple of 4096 bytes apart into one), and the encoders, which
+// write a few bytes of every row of a block before moving on to the next
+// columns, would evict their own rows; such rows are encoded a cache line
+// further apart, which spreads them over every set, and gathered into the
+// file from there.
+std::size_t BlockStride(std::size_t rowBytes) {
+  return rowBytes % 512 == 0 ? rowBytes + 64 : rowBytes;
 }
 
 // One encoding of an image as a BMP file: the layout of its rows and the
@@ -58,11 +72,11 @@ class BmpEncoding {
   // the position after them.
   std::uint8_t* PutPrefix(std::uint8_t* out) const;
 
-  // Encodes `count` file rows at out, starting `done` rows from the bottom,
-  // padding included.
-  void PutRows(int done, int count, std::uint8_t* out) {
-    bmp::EncodeRows(image_, image_.BitDepth(), search_, image_.Height() - 1 - done, count, rowBytes_, out);
-    ClearRowPadding(out, count, rowBytes_, pixelBytes_);
+  // Encodes `count` file rows at out, stride bytes apart, starting `done`
+  // rows from the bottom, padding included.
+  void PutRows(int done, int count, std::size_t stride, std::uint8_t* out) {
+    bmp::EncodeRows(image_, image_.BitDepth(), search_, image_.Height() - 1 - done, count, stride, out);
+    ClearRowPadding(out, count, stride, rowBytes_, pixelBytes_);
   }
 
  private:
@@ -108,7 +122,8 @@ void EncodeWholeFile(const RasterImage& image, std::uint8_t* out) {
   const int height = image.Height();
   const int blockRows = tiles::BlockRows(encoding.RowBytes(), height);
   for (int done = 0; done < height; done += blockRows) {
-    encoding.PutRows(done, std::min(blockRows, height - done), rows + done * encoding.RowBytes());
+    encoding.PutRows(done, std::min(blockRows, height - done), encoding.RowBytes(),
+                     rows + done * encoding.RowBytes());
   }
 }
 
@@ -190,19 +205,25 @@ bool RasterImage::SaveBmp(const char* path) {
 
   BmpEncoding encoding(*this);
   const std::size_t rowBytes = encoding.RowBytes();
+  const std::size_t stride = BlockStride(rowBytes);
   const int height = Height();
   const int blockRows = tiles::BlockRows(rowBytes, height);
   std::unique_ptr<std::uint8_t[]> block(
-      new (std::nothrow) std::uint8_t[encoding.PrefixBytes() + blockRows * rowBytes]);
+      new (std::nothrow) std::uint8_t[encoding.PrefixBytes() + blockRows * stride]);
   if (!block) return false;
   FileReplacement file;
   if (!file.Open(path)) return false;
   std::uint8_t* rows = encoding.PutPrefix(block.get());
+  if (stride != rowBytes && !file.Write(block.get(), rows - block.get())) return false;
   for (int done = 0; done < height;) {
     const int count = std::min(blockRows, height - done);
-    encoding.PutRows(done, count, rows);
-    const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * rowBytes;
-    if (!file.Write(block.get(), length)) return false;
+    encoding.PutRows(done, count, stride, rows);
+    if (stride != rowBytes) {
+      if (!file.WriteRuns(rows, rowBytes, stride, count)) return false;
+    } else {
+      const std::size_t length = static_cast<std::size_t>(rows - block.get()) + count * rowBytes;
+      if (!file.Write(block.get(), length)) return false;
+    }
     rows = block.get();  // later blocks hold rows only
     done += count;
   }

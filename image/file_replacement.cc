@@ -17,6 +17,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -315,6 +316,43 @@ bool FileReplacement::Write(const void* bytes, std::size_t length) {
   }
   return true;
 }
+
+#ifdef _WIN32
+bool FileReplacement::WriteRuns(const std::uint8_t* first, std::size_t runBytes,
+                                std::size_t stride, int count) {
+  for (int i = 0; i < count; ++i, first += stride) {
+    if (!Write(first, runBytes)) return false;
+  }
+  return true;
+}
+#else
+bool FileReplacement::WriteRuns(const std::uint8_t* first, std::size_t runBytes,
+                                std::size_t stride, int count) {
+  if (error_ != 0 || descriptor_ < 0) return Fail(error_ != 0 ? error_ : EBADF);
+  if (runBytes == 0) return true;
+  // A batch of runs per call; a call that writes part of a batch goes on
+  // from the first byte it did not write.
+  constexpr int kBatch = 64;
+  iovec runs[kBatch];
+  std::size_t doneInRun = 0;  // bytes of run `next` already written
+  for (int next = 0; next < count;) {
+    const int batch = std::min(kBatch, count - next);
+    for (int i = 0; i < batch; ++i) {
+      runs[i].iov_base = const_cast<std::uint8_t*>(first + (next + i) * stride);
+      runs[i].iov_len = runBytes;
+    }
+    runs[0].iov_base = static_cast<std::uint8_t*>(runs[0].iov_base) + doneInRun;
+    runs[0].iov_len -= doneInRun;
+    const ssize_t written = writev(descriptor_, runs, batch);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return Fail(written < 0 ? errno : ENOSPC);
+    const std::size_t total = doneInRun + static_cast<std::size_t>(written);
+    next += static_cast<int>(total / runBytes);
+    doneInRun = total % runBytes;
+  }
+  return true;
+}
+#endif
 
 bool FileReplacement::Commit() {
   if (error_ != 0 || descriptor_ < 0) return Fail(error_ != 0 ? error_ : EBADF);

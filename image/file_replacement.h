@@ -64,6 +64,11 @@ class FileReplacement {
   // Appends length bytes to the new content.
   bool Write(const void* bytes, std::size_t length);
 
+  // Appends `count` runs of runBytes bytes each, the first at first and
+  // each next one stride bytes after the one before, as if each were
+  // given to Write in turn, but gathered into few system calls.
+  bool WriteRuns(const std::uint8_t* first, std::size_t runBytes, std::size_t stride, int count);
+
   // Closes the new content and puts it in place of the target.
   bool Commit();
 

@@ -159,19 +159,52 @@ KORVEL_AVX2_INLINE void EncodeBlock8x8(const RasterImage& image, int x0, int y0,
   }
 }
 
+// How far ahead the codecs ask for memory they will need. The store's
+// column segments of one block and the file rows' pieces are too short and
+// too many for the processor's own prefetchers to follow, so without these
+// hints nearly every line would be waited for: while a group of eight
+// columns is encoded or decoded, the next group's segments are fetched,
+// and each file row's line kRowLookahead bytes on, which a later group
+// will write or read.
+constexpr std::size_t kRowLookahead = 96;
+
+// Fetches the line of each of the eight columns from `next` on that image
+// row y falls in, for the group after this one: into every cache level
+// (kLocality 3) or up to the second (2).
+template <int kLocality>
+KORVEL_AVX2_INLINE void PrefetchColumns(const ColorQuad* next, std::size_t height, int y) {
+  for (int j = 0; j < 8; ++j) __builtin_prefetch(next + j * height + y, 0, kLocality);
+}
+
 // Columns [xBegin, xEnd) of `rows` image rows from yFirst up, into out as
 // rows rowBytes apart (out is where pixel xBegin of image row yFirst
 // goes): 8 x 8 blocks down each group of eight columns, the rows and
-// columns left over the baseline way.
+// columns left over the baseline way. kPrefetchRows asks for the file
+// rows' lines ahead too, where out is not a scratch strip in the cache.
+template <bool kPrefetchRows>
 KORVEL_AVX2_INLINE void EncodeColumnsAvx2(const RasterImage& image, int xBegin, int xEnd,
                                           int yFirst, int rows, std::size_t rowBytes,
                                           std::uint8_t* out) {
   const int yTop = yFirst - rows + 1;
   const int yBlocksEnd = yTop + rows / 8 * 8;
+  const std::size_t height = image.Height();
   int x0 = xBegin;
   for (; x0 + 8 <= xEnd; x0 += 8) {
     std::uint8_t* at = out + 3 * static_cast<std::size_t>(x0 - xBegin);
-    for (int y = yTop; y < yBlocksEnd; y += 8) EncodeBlock8x8(image, x0, y, yFirst, rowBytes, at);
+    const ColorQuad* next = x0 + 16 <= image.Width() ? image.Store().Column(x0 + 8) : nullptr;
+    // A group writes 24 bytes of each row: every other group asks for the
+    // rows' lines 48 bytes apart, which reaches each 64-byte line.
+    const bool rowsAhead = kPrefetchRows && ((x0 - xBegin) & 8) == 0 &&
+                           x0 + static_cast<int>(kRowLookahead / 3) < xEnd;
+    for (int y = yTop; y < yBlocksEnd; y += 8) {
+      // A 64-byte line holds 16 pixels of a column: every other block.
+      if (next != nullptr && ((y - yTop) & 8) == 0) PrefetchColumns<3>(next, height, y);
+      if (rowsAhead) {
+        const std::uint8_t* row = FileRow(at, yFirst, y, rowBytes) + kRowLookahead;
+        for (int k = 0; k < 8; ++k, row -= rowBytes) __builtin_prefetch(row, 1, 3);
+      }
+      EncodeBlock8x8(image, x0, y, yFirst, rowBytes, at);
+    }
     if (yBlocksEnd <= yFirst) {
       EncodeColumnRange(image, x0, x0 + 8, yBlocksEnd, yFirst, yFirst, rowBytes, at);
     }
@@ -194,6 +227,7 @@ constexpr std::size_t kSetStride = 4096;
 constexpr int kStripColumns = 64;
 constexpr int kStripRows = 128;
 constexpr std::size_t kStripRowBytes = 3 * kStripColumns;  // 192: six 32-byte moves
+constexpr int kStripRowsAhead = 4;
 
 KORVEL_AVX2_INLINE void CopyStripRow(const std::uint8_t* from, std::uint8_t* to) {
   for (std::size_t i = 0; i < kStripRowBytes; i += 32) {
@@ -206,7 +240,7 @@ KORVEL_AVX2 void EncodeRows24Avx2(const RasterImage& image, int yFirst, int rows
                                   std::size_t rowBytes, std::uint8_t* out) {
   const int width = image.Width();
   if (rowBytes % kSetStride != 0) {
-    EncodeColumnsAvx2(image, 0, width, yFirst, rows, rowBytes, out);
+    EncodeColumnsAvx2<true>(image, 0, width, yFirst, rows, rowBytes, out);
     return;
   }
   alignas(32) std::uint8_t strip[kStripRows * kStripRowBytes];
@@ -217,10 +251,18 @@ KORVEL_AVX2 void EncodeRows24Avx2(const RasterImage& image, int yFirst, int rows
       const int columns = std::min(kStripColumns, width - x0);
       std::uint8_t* at = block + 3 * static_cast<std::size_t>(x0);
       if (columns == kStripColumns) {
-        EncodeColumnsAvx2(image, x0, x0 + columns, yFirst - r0, count, kStripRowBytes, strip);
-        for (int r = 0; r < count; ++r) CopyStripRow(strip + r * kStripRowBytes, at + r * rowBytes);
+        EncodeColumnsAvx2<false>(image, x0, x0 + columns, yFirst - r0, count, kStripRowBytes, strip);
+        for (int r = 0; r < count; ++r) {
+          // The lines of the row a few on, which the copy writes soon.
+          if (r + kStripRowsAhead < count) {
+            const std::uint8_t* ahead = at + (r + kStripRowsAhead) * rowBytes;
+            for (std::size_t b = 0; b < kStripRowBytes; b += 64) __builtin_prefetch(ahead + b, 1, 3);
+            __builtin_prefetch(ahead + kStripRowBytes - 1, 1, 3);
+          }
+          CopyStripRow(strip + r * kStripRowBytes, at + r * rowBytes);
+        }
       } else {
-        EncodeColumnsAvx2(image, x0, x0 + columns, yFirst - r0, count, rowBytes, at);
+        EncodeColumnsAvx2<true>(image, x0, x0 + columns, yFirst - r0, count, rowBytes, at);
       }
     }
   }
@@ -256,13 +298,23 @@ KORVEL_AVX2_INLINE void DecodeBlock8x8(ColorQuad* const (&column)[8], const std:
 KORVEL_AVX2 void DecodeRows24Avx2(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                                   std::size_t rowBytes) {
   const int width = image.Width();
+  const std::size_t height = image.Height();
   const int blockRows = rows / 8 * 8;
   int x0 = 0;
   for (; x0 + 8 <= width; x0 += 8) {
     ColorQuad* column[8];
     for (int j = 0; j < 8; ++j) column[j] = image.Store().Column(x0 + j);
     const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x0);
+    const ColorQuad* next = x0 + 16 <= width ? image.Store().Column(x0 + 8) : nullptr;
+    const bool rowsAhead = x0 + static_cast<int>(kRowLookahead / 3) < width;
     for (int r = 0; r < blockRows; r += 8, p += 8 * rowBytes) {
+      // The next group's lines go to the second-level cache only: in the
+      // first, columns a multiple of 4096 bytes apart share one set, and
+      // the lines fetched for the next group evicted this group's.
+      if (next != nullptr && (r & 8) == 0) PrefetchColumns<2>(next, height, yFirst - r - 7);
+      if (rowsAhead) {
+        for (int k = 0; k < 8; ++k) __builtin_prefetch(p + k * rowBytes + kRowLookahead, 0, 3);
+      }
       DecodeBlock8x8(column, p, rowBytes, yFirst - r - 7);
     }
     if (blockRows < rows) DecodeColumnRange(image, x0, x0 + 8, blockRows, rows, in, yFirst, rowBytes);

@@ -597,11 +597,23 @@ TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
   files.emplace_back("8 bits, rows inside the table", withOffset(54 + 102, 8, 1100));
   files.emplace_back("16 bits, rows inside the masks", withOffset(60, 16, 40));
   files.emplace_back("32 bits, rows after a gap", withOffset(54 + 300, 32, 400));
+  files.emplace_back("24 bits, rows after a gap longer than any table",
+                     withOffset(54 + 5000, 24, 5000 + 2 * 12 + 7));
   {
     RasterImage large;
     Bytes file;
     ASSERT_NO_FATAL_FAILURE(EncodeTestImage(large, file, 24, 2500, 2500, 7));
     files.emplace_back("18 MB at 24 bits", file);
+  }
+  // Rows a multiple of 4096 bytes apart take another way through the
+  // reader; 300 rows are three blocks, cut in the middle of a row of the last.
+  for (const auto& [depth, width] : {std::pair{24, 1365}, std::pair{16, 2048}}) {
+    RasterImage image;
+    Bytes file;
+    ASSERT_NO_FATAL_FAILURE(EncodeTestImage(image, file, depth, width, 300, 5 + depth));
+    files.emplace_back(std::to_string(depth) + " bits, rows 4096 bytes apart", file);
+    files.emplace_back(std::to_string(depth) + " bits, rows 4096 bytes apart, cut",
+                       Bytes(file.begin(), file.end() - 40 * 4096 - 1001));
   }
   for (const auto& [what, bytes] : files) {
     SCOPED_TRACE(what);
@@ -611,9 +623,10 @@ TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
   }
 }
 
-// A pipe delivers its data in pieces and cannot be measured in advance: the
-// reader's block grows while the data lasts (a file of 18 MB outgrows the
-// first block).
+// A pipe delivers its data in pieces, cannot be measured in advance and
+// cannot seek: the rows arrive over many reads (also those gathered into
+// rows apart), and a gap before them is read and dropped (here 3 MB, more
+// than a block of rows).
 TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
   ScratchDir dir;
   const std::string path = dir.Path("pipe.bmp");
@@ -623,9 +636,25 @@ TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
   RasterImage image;
   Bytes file;
   ASSERT_NO_FATAL_FAILURE(EncodeTestImage(image, file, 24, 2500, 2500, 11));
-  for (std::size_t length : {std::size_t{30}, file.size() - 333, file.size()}) {
-    SCOPED_TRACE(length);
-    const Bytes bytes(file.begin(), file.begin() + length);
+  constexpr std::size_t kGap = 3 << 20;
+  Bytes gapped(file.begin(), file.begin() + 54);
+  gapped.resize(54 + kGap, 0x3C);
+  gapped.insert(gapped.end(), file.begin() + 54, file.begin() + 54 + 1000 * 7500);
+  const std::uint32_t offBits = 54 + kGap;
+  for (int i = 0; i < 4; ++i) gapped[10 + i] = static_cast<std::uint8_t>(offBits >> (8 * i));
+  // Rows of 4096 bytes are gathered into their block, in pieces here.
+  RasterImage aliasedImage;
+  Bytes aliased;
+  ASSERT_NO_FATAL_FAILURE(EncodeTestImage(aliasedImage, aliased, 24, 1365, 1000, 12));
+  const std::pair<const Bytes*, std::size_t> cases[] = {
+      {&file, 30},          {&file, file.size() - 333}, {&file, file.size()},
+      {&gapped, 54 + 5000}, {&gapped, gapped.size()},   {&aliased, aliased.size() - 5000},
+      {&aliased, aliased.size()},
+  };
+  for (const auto& [whole, length] : cases) {
+    SCOPED_TRACE(std::string(whole == &file ? "file" : whole == &gapped ? "with a gap" : "4096-byte rows") +
+                 ", " + std::to_string(length));
+    const Bytes bytes(whole->begin(), whole->begin() + length);
     std::thread writer([&path, &bytes] {
       std::FILE* pipe = std::fopen(path.c_str(), "wb");
       if (pipe == nullptr) return;

@@ -157,9 +157,13 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
     // Rows of 7000 pixels make files over 4 MiB at three blocks and more.
     constexpr int kWide = 7000;
     const int block = tiles::BlockRows(bmp::RowBytes(kWide, depth), 1 << 20);
+    // Rows of 4096 and 6144 bytes, which SaveBmp encodes apart and gathers.
+    const int aliased = depth == 16 ? 2048 : depth == 24 ? 1365 : 1024;
+    const int aliasedWider = aliased * 3 / 2;
     for (auto [width, height] :
          {std::pair{1, 1}, {3, 127}, {5, 128}, {7, 129}, {2, 130}, {31, 200}, {1031, 2113},
-          {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}}) {
+          {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}, {aliased, 1100},
+          {aliasedWider, 700}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "@" +
                    std::to_string(depth));
       RasterImage image;
@@ -194,6 +198,18 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
       }
     }
   }
+}
+
+// An 8-bit image with rows of 4096 bytes, over 4 MiB: SaveBmp encodes the
+// rows apart and gathers them, EncodeBmp writes them in place.
+TEST(BmpWriterTest, GatheredIndexedRowsEqualTheEncodedFile) {
+  ScratchDir dir;
+  RasterImage image;
+  ASSERT_TRUE(image.ChangeBitDepth(8));
+  ASSERT_TRUE(image.SetDimensions(4096, 1100));
+  FillRandomPixels(image, 3);
+  ASSERT_TRUE(image.SaveBmp(dir.Path("indexed.bmp").c_str()));
+  EXPECT_EQ(ReadWholeFile(dir.Path("indexed.bmp")), Encoded(image));
 }
 
 // Every variant of the 24-bit encoder this processor runs must give the

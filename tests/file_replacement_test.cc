@@ -132,6 +132,38 @@ class FileReplacementTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
+// Runs gathered from memory with gaps between them arrive as if each were
+// written alone, in order: runs longer and shorter than a page, more runs
+// than one system call takes, and none at all.
+TEST_F(FileReplacementTest, GatheredRunsArriveInOrderWithoutTheGaps) {
+  struct Case {
+    std::size_t runBytes, stride;
+    int count;
+  };
+  const Case cases[] = {{12288, 12352, 300}, {5, 9, 1000}, {4096, 4096, 3}, {7, 7, 0}, {0, 3, 10}};
+  const std::string target = Path("runs.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.runBytes) + " bytes " + std::to_string(c.stride) + " apart, " +
+                 std::to_string(c.count) + " times");
+    const std::vector<std::uint8_t> memory = Pattern(c.stride * c.count + 1, 11);
+    std::vector<std::uint8_t> expected = {1, 2, 3};
+    for (int i = 0; i < c.count; ++i) {
+      const auto run = memory.begin() + i * c.stride;
+      expected.insert(expected.end(), run, run + c.runBytes);
+    }
+    FileReplacement file;
+    ASSERT_TRUE(file.Open(target.c_str()));
+    ASSERT_TRUE(file.Write(expected.data(), 3));
+    ASSERT_TRUE(file.WriteRuns(memory.data(), c.runBytes, c.stride, c.count));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadWholeFile(target), expected);
+  }
+  FileReplacement unopened;
+  const std::uint8_t byte = 0;
+  EXPECT_FALSE(unopened.WriteRuns(&byte, 1, 1, 1));
+  EXPECT_EQ(unopened.Error(), EBADF);
+}
+
 TEST_F(FileReplacementTest, NewFileGetsTheModeFopenGives) {
   const mode_t mask = umask(027);
   const std::vector<std::uint8_t> bytes = Pattern(1000, 1);
@@ -301,6 +333,19 @@ std::vector<Writer> Writers(const std::string& valueFile) {
          RasterImage image;
          // Over 4 MiB: written in several blocks.
          return image.SetDimensions(1400, 1100) && image.SaveBmp(path.c_str());
+       }},
+      {"SaveBmp in gathered rows",
+       [](const std::string& path) {
+         RasterImage image;
+         // Rows of 4096 bytes: encoded apart and gathered into the file.
+         return image.SetDimensions(1365, 1100) && image.SaveBmp(path.c_str());
+       }},
+      {"gathered runs",
+       [](const std::string& path) {
+         const std::vector<std::uint8_t> memory = Pattern(3u << 20, 9);
+         FileReplacement file;
+         return file.Open(path.c_str()) && file.WriteRuns(memory.data(), 4000, 4100, 750) &&
+                file.Commit();
        }},
 #ifdef KORVEL_HAS_PNG
       {"SavePng",
