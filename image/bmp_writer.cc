@@ -213,6 +213,7 @@ bool RasterImage::SaveBmp(const char* path) {
   if (!block) return false;
   FileReplacement file;
   if (!file.Open(path)) return false;
+  file.Reserve(fileBytes);
   std::uint8_t* rows = encoding.PutPrefix(block.get());
   if (stride != rowBytes && !file.Write(block.get(), rows - block.get())) return false;
   for (int done = 0; done < height;) {

@@ -304,6 +304,21 @@ bool FileReplacement::Open(const char* path) {
   return true;
 }
 
+void FileReplacement::Reserve(std::uint64_t length) {
+#if defined(__linux__)
+  // The temporary is new and empty, so reserving cannot disturb anything.
+  // Its size stays what the writes make it (FALLOC_FL_KEEP_SIZE): a save
+  // that writes less than it reserved leaves no zeros behind. A failure (no
+  // such call on this file system, no space) is left for the writes to meet.
+  if (descriptor_ >= 0 && !inPlace_ && error_ == 0 && length > 0 &&
+      length <= static_cast<std::uint64_t>(INT64_MAX)) {
+    (void)fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+  }
+#else
+  (void)length;
+#endif
+}
+
 bool FileReplacement::Write(const void* bytes, std::size_t length) {
   if (error_ != 0 || descriptor_ < 0) return Fail(error_ != 0 ? error_ : EBADF);
   const auto* next = static_cast<const std::uint8_t*>(bytes);

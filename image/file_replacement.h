@@ -61,6 +61,12 @@ class FileReplacement {
   // directory (EISDIR), or a temporary or target that cannot be created.
   bool Open(const char* path);
 
+  // Tells the file system that the new content will be length bytes, so
+  // that it can set the space aside in one go rather than page by page as
+  // the writes arrive. Only advice: nothing changes where it cannot be
+  // given (a target written in place, a file system without the call).
+  void Reserve(std::uint64_t length);
+
   // Appends length bytes to the new content.
   bool Write(const void* bytes, std::size_t length);
 

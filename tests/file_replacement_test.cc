@@ -164,6 +164,30 @@ TEST_F(FileReplacementTest, GatheredRunsArriveInOrderWithoutTheGaps) {
   EXPECT_EQ(unopened.Error(), EBADF);
 }
 
+// Space reserved is only advice: the file holds what was written, whether
+// the reservation was larger, smaller or none, and reserving before Open
+// or on a target written in place changes nothing.
+TEST_F(FileReplacementTest, ReservedSpaceLeavesTheFileAsWritten) {
+  const std::vector<std::uint8_t> content = Pattern(10000, 5);
+  for (std::uint64_t reserved : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{1} << 20}) {
+    SCOPED_TRACE(std::to_string(reserved) + " bytes reserved");
+    const std::string target = Path("reserved.bmp");
+    FileReplacement file;
+    file.Reserve(reserved);  // not open yet: nothing to reserve
+    ASSERT_TRUE(file.Open(target.c_str()));
+    file.Reserve(reserved);
+    ASSERT_TRUE(file.Write(content.data(), content.size()));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadWholeFile(target), content);
+  }
+  FileReplacement device;
+  ASSERT_TRUE(device.Open("/dev/null"));
+  ASSERT_TRUE(device.InPlace());
+  device.Reserve(1 << 20);
+  ASSERT_TRUE(device.Write(content.data(), content.size()));
+  EXPECT_TRUE(device.Commit());
+}
+
 TEST_F(FileReplacementTest, NewFileGetsTheModeFopenGives) {
   const mode_t mask = umask(027);
   const std::vector<std::uint8_t> bytes = Pattern(1000, 1);
