@@ -8,6 +8,7 @@
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
 #include "image/pixel_store.h"
+#include "image/truecolour_kernels.h"
 #include "korvelgraphline/chart.h"
 #ifdef KORVEL_HAS_PNG
 #include "image/png_writing.h"
@@ -53,14 +54,11 @@ void ChartCanvas::Clear() {
 
 int ChartCanvas::ColourNumber(ColorQuad colour) {
   for (int i = 0; i < colourCount_; ++i) {
-    const std::uint8_t* known = colours_ + 4 * i;
-    if (known[0] == colour.blue && known[1] == colour.green && known[2] == colour.red) return i;
+    const ColorQuad& known = colours_[i];
+    if (known.blue == colour.blue && known.green == colour.green && known.red == colour.red) return i;
   }
   if (colourCount_ == kMaxColours) return -1;
-  std::uint8_t* added = colours_ + 4 * colourCount_;
-  added[0] = colour.blue;
-  added[1] = colour.green;
-  added[2] = colour.red;
+  colours_[colourCount_] = ColorQuad{colour.blue, colour.green, colour.red, 0};
   return colourCount_++;
 }
 
@@ -96,7 +94,7 @@ bool ChartCanvas::Fill(int left, int right, int top, int bottom, ColorQuad colou
 }
 
 void ChartCanvas::PutColour(std::uint8_t* row, int x, int number) const {
-  std::memcpy(row + 3 * x, colours_ + 4 * number, 3);
+  StoreBgr(colours_[number], row + 3 * x);
 }
 
 void ChartCanvas::BuildFile(std::uint8_t* file) {
@@ -157,8 +155,7 @@ bool ChartCanvas::CopyTo(RasterImage& image) const {
   for (int x = 0; x < kWidth; ++x) {
     const std::uint8_t* numbers = pixels_.get() + x * kHeight;
     for (int y = 0; y < kHeight; ++y, ++pixel) {
-      const std::uint8_t* colour = colours_ + 4 * numbers[y];
-      *pixel = ColorQuad{colour[0], colour[1], colour[2], 0};
+      *pixel = colours_[numbers[y]];
     }
   }
   image.Store() = std::move(store);
@@ -210,10 +207,7 @@ class ChartCanvas::PngRows final : public png::RowSource {
 bool ChartCanvas::EncodePng(std::vector<std::uint8_t>& out) {
   if (!Valid()) return false;
   ColorQuad palette[kMaxColours];
-  for (int i = 0; i < colourCount_; ++i) {
-    const std::uint8_t* colour = colours_ + 4 * i;
-    palette[i] = ColorQuad{colour[0], colour[1], colour[2], 0};
-  }
+  for (int i = 0; i < colourCount_; ++i) palette[i] = colours_[i];
   png::Picture picture;
   picture.width = kWidth;
   picture.height = kHeight;

@@ -120,8 +120,8 @@ class ChartCanvas {
   std::unique_ptr<std::uint8_t[]> pixels_;
   std::unique_ptr<std::uint64_t[]> marks_;
   std::unique_ptr<std::uint8_t[]> file_;
-  // Blue, green, red of each colour number, four bytes apart.
-  std::uint8_t colours_[kMaxColours * 4] = {};
+  // The colour of each colour number, alpha 0.
+  ColorQuad colours_[kMaxColours] = {};
   int colourCount_ = 0;
 };
 

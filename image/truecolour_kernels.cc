@@ -39,12 +39,6 @@ void StoreEightBgr(const std::uint64_t (&p)[8], std::uint8_t* at) {
   bmp::StoreLittleEndian(at + 16, p[5] >> 8 | p[6] << 16 | p[7] << 40);
 }
 
-void StoreBgr(const ColorQuad& p, std::uint8_t* at) {
-  at[0] = p.blue;
-  at[1] = p.green;
-  at[2] = p.red;
-}
-
 // Where image row y of a block that starts at image row yFirst is written.
 std::uint8_t* FileRow(std::uint8_t* out, int yFirst, int y, std::size_t rowBytes) {
   return out + static_cast<std::size_t>(yFirst - y) * rowBytes;

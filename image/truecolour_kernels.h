@@ -14,8 +14,13 @@
 
 namespace korvel {
 
-// The pixel of a 24-bit file's blue, green and red bytes at: the file
-// gives no alpha, and a loaded image has none.
+// A pixel of a 24-bit file, both ways: its blue, green and red bytes at
+// `at`. The file gives no alpha, and a loaded image has none.
+inline void StoreBgr(const ColorQuad& p, std::uint8_t* at) {
+  at[0] = p.blue;
+  at[1] = p.green;
+  at[2] = p.red;
+}
 inline ColorQuad PixelOfBgr(const std::uint8_t* at) { return ColorQuad{at[0], at[1], at[2], 0}; }
 
 struct TrueColourKernels {
