@@ -63,10 +63,10 @@ def time_pillow(image, seconds, **options):
 def smallest_pillow_palette(image):
     """Pillow's optimized file of the pixels as a palette image, when the
     palette holds them exactly; else None."""
-    colours = image.getcolors(256)
-    if colours is None:
+    colors = image.getcolors(256)
+    if colors is None:
         return None
-    palette = image.quantize(colors=len(colours))
+    palette = image.quantize(colors=len(colors))
     if palette.convert("RGB").tobytes() != image.tobytes():
         return None
     return len(pillow_save(palette, optimize=True))

@@ -8,7 +8,7 @@
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
 #include "image/pixel_store.h"
-#include "image/truecolour_kernels.h"
+#include "image/truecolor_kernels.h"
 #include "korvelgraphline/chart.h"
 #ifdef KORVEL_HAS_PNG
 #include "image/png_writing.h"
@@ -48,38 +48,38 @@ void ChartCanvas::Clear() {
   if (!Valid()) return;
   std::memset(pixels_.get(), 0, kWidth * kHeight);  // colour number 0 is white
   std::memset(marks_.get(), 0, kMarkRows * kMarkWords * sizeof(std::uint64_t));
-  colourCount_ = 0;
-  ColourNumber(ColorQuad{255, 255, 255, 0});
+  colorCount_ = 0;
+  ColorNumber(ColorQuad{255, 255, 255, 0});
 }
 
-int ChartCanvas::ColourNumber(ColorQuad colour) {
-  for (int i = 0; i < colourCount_; ++i) {
-    const ColorQuad& known = colours_[i];
-    if (known.blue == colour.blue && known.green == colour.green && known.red == colour.red) return i;
+int ChartCanvas::ColorNumber(ColorQuad color) {
+  for (int i = 0; i < colorCount_; ++i) {
+    const ColorQuad& known = colors_[i];
+    if (known.blue == color.blue && known.green == color.green && known.red == color.red) return i;
   }
-  if (colourCount_ == kMaxColours) return -1;
-  colours_[colourCount_] = ColorQuad{colour.blue, colour.green, colour.red, 0};
-  return colourCount_++;
+  if (colorCount_ == kMaxColors) return -1;
+  colors_[colorCount_] = ColorQuad{color.blue, color.green, color.red, 0};
+  return colorCount_++;
 }
 
-bool ChartCanvas::PutPixel(int x, int y, ColorQuad colour) {
-  return Fill(x, x, y, y, colour);
+bool ChartCanvas::PutPixel(int x, int y, ColorQuad color) {
+  return Fill(x, x, y, y, color);
 }
 
-bool ChartCanvas::FillColumn(int x, int top, int bottom, ColorQuad colour) {
-  return Fill(x, x, top, bottom, colour);
+bool ChartCanvas::FillColumn(int x, int top, int bottom, ColorQuad color) {
+  return Fill(x, x, top, bottom, color);
 }
 
-bool ChartCanvas::FillRow(int y, int left, int right, ColorQuad colour) {
-  return Fill(left, right, y, y, colour);
+bool ChartCanvas::FillRow(int y, int left, int right, ColorQuad color) {
+  return Fill(left, right, y, y, color);
 }
 
-bool ChartCanvas::Fill(int left, int right, int top, int bottom, ColorQuad colour) {
+bool ChartCanvas::Fill(int left, int right, int top, int bottom, ColorQuad color) {
   if (!Valid() || left < 0 || left > right || right >= kWidth || top < 0 || top > bottom ||
       bottom >= kHeight) {
     return false;
   }
-  const int number = ColourNumber(colour);
+  const int number = ColorNumber(color);
   if (number < 0) return false;
   for (int x = left; x <= right; ++x) {
     if (top == bottom) {
@@ -93,8 +93,8 @@ bool ChartCanvas::Fill(int left, int right, int top, int bottom, ColorQuad colou
   return true;
 }
 
-void ChartCanvas::PutColour(std::uint8_t* row, int x, int number) const {
-  StoreBgr(colours_[number], row + 3 * x);
+void ChartCanvas::PutColor(std::uint8_t* row, int x, int number) const {
+  StoreBgr(colors_[number], row + 3 * x);
 }
 
 void ChartCanvas::BuildFile(std::uint8_t* file) {
@@ -105,14 +105,14 @@ void ChartCanvas::BuildFile(std::uint8_t* file) {
   // The working row starts as row 0; every later row is the one above with
   // its marked columns rewritten from the store.
   std::uint8_t row[kRowBytes];
-  for (int x = 0; x < kWidth; ++x) PutColour(row, x, Column(x)[0]);
+  for (int x = 0; x < kWidth; ++x) PutColor(row, x, Column(x)[0]);
   std::memcpy(fileRow(0), row, kRowBytes);
   for (int y = 1; y < kHeight; ++y) {
     const std::uint64_t* marks = marks_.get() + y * kMarkWords;
     for (int word = 0; word < kMarkWords; ++word) {
       for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
         const int x = word * 64 + __builtin_ctzll(bits);
-        PutColour(row, x, Column(x)[y]);
+        PutColor(row, x, Column(x)[y]);
       }
     }
     std::memcpy(fileRow(y), row, kRowBytes);
@@ -155,7 +155,7 @@ bool ChartCanvas::CopyTo(RasterImage& image) const {
   for (int x = 0; x < kWidth; ++x) {
     const std::uint8_t* numbers = pixels_.get() + x * kHeight;
     for (int y = 0; y < kHeight; ++y, ++pixel) {
-      *pixel = colours_[numbers[y]];
+      *pixel = colors_[numbers[y]];
     }
   }
   image.Store() = std::move(store);
@@ -206,15 +206,15 @@ class ChartCanvas::PngRows final : public png::RowSource {
 
 bool ChartCanvas::EncodePng(std::vector<std::uint8_t>& out) {
   if (!Valid()) return false;
-  ColorQuad palette[kMaxColours];
-  for (int i = 0; i < colourCount_; ++i) palette[i] = colours_[i];
+  ColorQuad palette[kMaxColors];
+  for (int i = 0; i < colorCount_; ++i) palette[i] = colors_[i];
   png::Picture picture;
   picture.width = kWidth;
   picture.height = kHeight;
   picture.format = png::RowFormat::kIndexed;
-  picture.bitDepth = png::IndexBitDepth(colourCount_);
+  picture.bitDepth = png::IndexBitDepth(colorCount_);
   picture.palette = palette;
-  picture.paletteSize = colourCount_;
+  picture.paletteSize = colorCount_;
   PngRows rows(*this, picture.bitDepth);
   std::vector<std::uint8_t> encoded;
   if (png::EncodePicture(picture, rows, encoded) != png::EncodeResult::kOk) return false;

@@ -30,7 +30,7 @@ class ChartCanvas {
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 600;
   // Colours a canvas can hold, white included.
-  static constexpr int kMaxColours = 16;
+  static constexpr int kMaxColors = 16;
 
   // A white canvas. Its memory is requested without throwing: check Valid().
   ChartCanvas();
@@ -52,16 +52,16 @@ class ChartCanvas {
   // Stores colour at (x, y). False, storing nothing, outside the canvas or
   // when colour would be one more than kMaxColours. Only blue, green and
   // red count: the alpha byte never reaches a 24-bit file.
-  bool PutPixel(int x, int y, ColorQuad colour);
+  bool PutPixel(int x, int y, ColorQuad color);
 
   // Stores colour into rows top to bottom (inclusive) of column x. False,
   // storing nothing, when the run is empty or leaves the canvas, or as for
   // PutPixel.
-  bool FillColumn(int x, int top, int bottom, ColorQuad colour);
+  bool FillColumn(int x, int top, int bottom, ColorQuad color);
 
   // Stores colour into columns left to right (inclusive) of row y. False as
   // for FillColumn.
-  bool FillRow(int y, int left, int right, ColorQuad colour);
+  bool FillRow(int y, int left, int right, ColorQuad color);
 
   // Writes the canvas to path as a 24-bit BMP file with no resolution set:
   // the bytes RasterImage::SaveBmp writes for the same pixels, with the same
@@ -107,12 +107,12 @@ class ChartCanvas {
   // Stores colour into the rectangle of columns left to right and rows top
   // to bottom (inclusive); false, storing nothing, when it is empty or
   // leaves the canvas, or when the canvas has no number left for colour.
-  bool Fill(int left, int right, int top, int bottom, ColorQuad colour);
+  bool Fill(int left, int right, int top, int bottom, ColorQuad color);
   // The colour number of colour, added if new; -1 when the canvas is full.
-  int ColourNumber(ColorQuad colour);
+  int ColorNumber(ColorQuad color);
   // Builds the file, headers and rows, in the kChartBmpBytes at file.
   void BuildFile(std::uint8_t* file);
-  void PutColour(std::uint8_t* row, int x, int number) const;
+  void PutColor(std::uint8_t* row, int x, int number) const;
 #ifdef KORVEL_HAS_PNG
   class PngRows;  // the canvas rows as packed palette indices
 #endif
@@ -121,8 +121,8 @@ class ChartCanvas {
   std::unique_ptr<std::uint64_t[]> marks_;
   std::unique_ptr<std::uint8_t[]> file_;
   // The colour of each colour number, alpha 0.
-  ColorQuad colours_[kMaxColours] = {};
-  int colourCount_ = 0;
+  ColorQuad colors_[kMaxColors] = {};
+  int colorCount_ = 0;
 };
 
 }  // namespace chart

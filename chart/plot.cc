@@ -15,12 +15,12 @@ constexpr int kPlotWidth = 700;
 // Draws column x from row top to row bottom (inclusive), cut to the canvas:
 // the same pixels as one PutPixel per row, stored as one run.
 void DrawColumnRun(ChartCanvas& canvas, int x, long long top, long long bottom,
-                   ColorQuad colour) {
+                   ColorQuad color) {
   if (x < 0 || x >= canvas.Width()) return;
   const long long first = std::max<long long>(top, 0);
   const long long last = std::min<long long>(bottom, canvas.Height() - 1);
   if (first > last) return;
-  canvas.FillColumn(x, static_cast<int>(first), static_cast<int>(last), colour);
+  canvas.FillColumn(x, static_cast<int>(first), static_cast<int>(last), color);
 }
 
 }  // namespace
@@ -52,19 +52,19 @@ void DrawAxes(ChartCanvas& canvas) {
   canvas.FillColumn(kAxisColumn, kAxisTop, kAxisRow, blue);
 }
 
-void PlotBars(ChartCanvas& canvas, ColorQuad colour, const float* values,
+void PlotBars(ChartCanvas& canvas, ColorQuad color, const float* values,
               int count, const ChartScale& chart) {
   int x = kAxisColumn;
   for (int i = 0; i < count; ++i) {
     const int top = ValueRow(values[i], chart.scale);
     for (int column = 0; column <= chart.widthUnit; ++column, ++x) {
       if (x >= kCanvasWidth) return;  // x only grows: nothing more lands inside
-      if (top <= kAxisRow) DrawColumnRun(canvas, x, top, kAxisRow, colour);
+      if (top <= kAxisRow) DrawColumnRun(canvas, x, top, kAxisRow, color);
     }
   }
 }
 
-void PlotLine(ChartCanvas& canvas, ColorQuad colour, const float* values,
+void PlotLine(ChartCanvas& canvas, ColorQuad color, const float* values,
               int count, const ChartScale& chart) {
   float cursor = static_cast<float>(kAxisColumn);
   long long previous = kLineStartRow;
@@ -77,7 +77,7 @@ void PlotLine(ChartCanvas& canvas, ColorQuad colour, const float* values,
     if (step == 0.0f) {
       // Every pixel of the segment stacks in the cursor's column.
       DrawColumnRun(canvas, static_cast<int>(cursor), std::min(previous, row),
-                    std::max(previous, row), colour);
+                    std::max(previous, row), color);
     } else {
       for (long long k = 0; k <= rows; ++k) {
         cursor += step;
@@ -86,7 +86,7 @@ void PlotLine(ChartCanvas& canvas, ColorQuad colour, const float* values,
         if (cursor >= static_cast<float>(kCanvasWidth)) return;
         const long long y = previous + direction * k;
         if (y >= 0 && y < kCanvasHeight) {
-          canvas.PutPixel(static_cast<int>(cursor), static_cast<int>(y), colour);
+          canvas.PutPixel(static_cast<int>(cursor), static_cast<int>(y), color);
         }
       }
     }

@@ -280,7 +280,7 @@ class BmpLoad {
   bool AllocatePixels();
   void WhitenRowsUpTo(int y);
   std::int64_t TableAndGapBytes() const { return korvel::TableAndGapBytes(fileHeader_); }
-  void ReadColourTable();
+  void ReadColorTable();
   WordLayout ReadWordLayout();
   void ReadRows();
   void ReadWordRows(const WordLayout& layout);
@@ -313,7 +313,7 @@ bool BmpLoad::Run(const std::uint8_t* bytes, std::size_t length, FileRest* file)
   }
 
   const int depth = image_.BitDepth();
-  if (bmp::IsIndexedDepth(depth)) ReadColourTable();
+  if (bmp::IsIndexedDepth(depth)) ReadColorTable();
   if (depth == 16) {
     ReadWordRows(ReadWordLayout());
   } else {
@@ -348,7 +348,7 @@ void BmpLoad::WhitenRowsUpTo(int y) {
 // Entries 0..k-1 come from the file, where k is the room bfOffBits leaves
 // for them; an entry that cannot be read keeps its standard colour. The
 // entries after them are white.
-void BmpLoad::ReadColourTable() {
+void BmpLoad::ReadColorTable() {
   const int count = image_.ColorCount();
   const int fromFile = static_cast<int>(std::clamp<std::int64_t>(TableAndGapBytes() / 4, 0, count));
   for (int i = 0; i < fromFile; ++i) {

@@ -4,7 +4,7 @@
 //
 // Encoders fill file rows from the column-major store tile by tile
 // (pixel_tiles.h), or at 24 bits straight from the store through the
-// variants of truecolour_kernels.h; decoders spread file rows back into
+// variants of truecolor_kernels.h; decoders spread file rows back into
 // the store the same ways.
 #include "image/bmp_rows.h"
 
@@ -14,7 +14,7 @@
 #include "image/bmp_layout.h"
 #include "image/pixel_store.h"
 #include "image/pixel_tiles.h"
-#include "image/truecolour_kernels.h"
+#include "image/truecolor_kernels.h"
 
 namespace korvel {
 namespace bmp {
@@ -62,7 +62,7 @@ void EncodeRows(const RasterImage& image, int depth, NearestIndexSearch& search,
     case 24:
       // Straight from the store, eight columns at a time: in blocks of at
       // most 128 rows their segments stay in the cache.
-      FastestTrueColourKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
+      FastestTrueColorKernels().encodeRows24(image, yFirst, rows, rowBytes, out);
       return;
     case 16:
       tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
@@ -115,7 +115,7 @@ void DecodeRows(RasterImage& image, int depth, const std::uint8_t* in, int yFirs
                 std::size_t rowBytes) {
   switch (depth) {
     case 32: DecodeRows32(image, in, yFirst, rows, rowBytes); break;
-    case 24: FastestTrueColourKernels().decodeRows24(image, in, yFirst, rows, rowBytes); break;
+    case 24: FastestTrueColorKernels().decodeRows24(image, in, yFirst, rows, rowBytes); break;
     case 8: DecodeIndexedRows<8>(image, in, yFirst, rows, rowBytes); break;
     case 4: DecodeIndexedRows<4>(image, in, yFirst, rows, rowBytes); break;
     case 1: DecodeIndexedRows<1>(image, in, yFirst, rows, rowBytes); break;

@@ -12,7 +12,7 @@ namespace korvel {
 namespace {
 
 // Red, green and blue decide; alpha takes no part in the key.
-bool HasKeyColour(const ColorQuad& pixel, const ColorQuad& key) {
+bool HasKeyColor(const ColorQuad& pixel, const ColorQuad& key) {
   return pixel.red == key.red && pixel.green == key.green && pixel.blue == key.blue;
 }
 
@@ -104,7 +104,7 @@ void CopyPixelUnlessKey(RasterImage& source, int sourceX, int sourceY,
                         RasterImage& destination, int destinationX, int destinationY,
                         const ColorQuad& key) {
   const ColorQuad pixel = source.PixelAt(sourceX, sourceY);
-  if (HasKeyColour(pixel, key)) return;
+  if (HasKeyColor(pixel, key)) return;
   destination.PixelAt(destinationX, destinationY) = pixel;
 }
 
@@ -121,10 +121,10 @@ void CopyPixelBlockUnlessKey(RasterImage& source, int left, int right, int botto
                              const ColorQuad& key) {
   // The key may be a pixel of the destination that the copy overwrites;
   // compare against its value at the start.
-  const ColorQuad keyColour = key;
+  const ColorQuad keyColor = key;
   CopyBlock(source, left, right, bottom, top, destination, destinationX, destinationY,
             [&](int x, int y, int toX, int toY) {
-              CopyPixelUnlessKey(source, x, y, destination, toX, toY, keyColour);
+              CopyPixelUnlessKey(source, x, y, destination, toX, toY, keyColor);
             });
 }
 

@@ -101,7 +101,7 @@ void CopyColorTable(const RasterImage& image, ColorQuad* table) {
 
 // The plain scan of every entry. The writer uses NearestIndexSearch, which
 // gives the same answers without looking at every entry.
-std::uint8_t RasterImage::NearestPaletteIndex(const ColorQuad& colour) const {
+std::uint8_t RasterImage::NearestPaletteIndex(const ColorQuad& color) const {
   // Without a table every entry reads as white and the first one wins; no
   // need to visit the 2^24 of a truecolour depth.
   if (!HasPalette()) return 0;
@@ -109,7 +109,7 @@ std::uint8_t RasterImage::NearestPaletteIndex(const ColorQuad& colour) const {
   int best = kBeyondAnyDistance;
   int result = 0;
   for (int i = 0; i < count; ++i) {
-    const int distance = SquaredColourDistance(PaletteEntry(i), colour);
+    const int distance = SquaredColorDistance(PaletteEntry(i), color);
     if (distance < best) {
       best = distance;
       result = i;

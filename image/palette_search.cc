@@ -28,10 +28,10 @@ NearestIndexSearch::NearestIndexSearch(const ColorQuad* table, int count)
   if (!candidates_ || !cellStart_ || !cellCount_) candidates_.reset();
 }
 
-int NearestIndexSearch::CellOf(const ColorQuad& colour) {
-  return ((colour.red >> kCellBits) * kCellsPerChannel + (colour.green >> kCellBits)) *
+int NearestIndexSearch::CellOf(const ColorQuad& color) {
+  return ((color.red >> kCellBits) * kCellsPerChannel + (color.green >> kCellBits)) *
              kCellsPerChannel +
-         (colour.blue >> kCellBits);
+         (color.blue >> kCellBits);
 }
 
 void NearestIndexSearch::BuildCell(int cell) {
@@ -69,11 +69,11 @@ void NearestIndexSearch::BuildCell(int cell) {
 }
 
 std::uint8_t NearestIndexSearch::Scan(const std::uint8_t* indices, int count,
-                                      const ColorQuad& colour) const {
+                                      const ColorQuad& color) const {
   int best = kBeyondAnyDistance;
   std::uint8_t result = 0;
   for (int k = 0; k < count; ++k) {
-    const int distance = SquaredColourDistance(table_[indices[k]], colour);
+    const int distance = SquaredColorDistance(table_[indices[k]], color);
     if (distance < best) {
       best = distance;
       result = indices[k];
@@ -83,26 +83,26 @@ std::uint8_t NearestIndexSearch::Scan(const std::uint8_t* indices, int count,
   return result;
 }
 
-std::uint8_t NearestIndexSearch::ScanAll(const ColorQuad& colour) const {
+std::uint8_t NearestIndexSearch::ScanAll(const ColorQuad& color) const {
   static const auto kEveryIndex = [] {
     std::array<std::uint8_t, 256> indices{};
     for (int i = 0; i < 256; ++i) indices[i] = static_cast<std::uint8_t>(i);
     return indices;
   }();
-  return Scan(kEveryIndex.data(), count_, colour);
+  return Scan(kEveryIndex.data(), count_, color);
 }
 
-std::uint8_t NearestIndexSearch::Find(const ColorQuad& colour) {
-  const std::uint32_t key = (std::uint32_t{colour.red} << 16) |
-                            (std::uint32_t{colour.green} << 8) | colour.blue;
+std::uint8_t NearestIndexSearch::Find(const ColorQuad& color) {
+  const std::uint32_t key = (std::uint32_t{color.red} << 16) |
+                            (std::uint32_t{color.green} << 8) | color.blue;
   if (key == lastKey_) return lastIndex_;
   std::uint8_t index;
   if (!Fast()) {
-    index = ScanAll(colour);
+    index = ScanAll(color);
   } else {
-    const int cell = CellOf(colour);
+    const int cell = CellOf(color);
     if (cellCount_[cell] == 0) BuildCell(cell);
-    index = Scan(candidates_.get() + cellStart_[cell], cellCount_[cell], colour);
+    index = Scan(candidates_.get() + cellStart_[cell], cellCount_[cell], color);
   }
   lastKey_ = key;
   lastIndex_ = index;

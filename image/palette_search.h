@@ -45,17 +45,17 @@ class NearestIndexSearch {
   bool Fast() const { return candidates_ != nullptr; }
 
   // Index of the entry nearest to colour; 0 for an empty table.
-  std::uint8_t Find(const ColorQuad& colour);
+  std::uint8_t Find(const ColorQuad& color);
 
  private:
   static constexpr int kCellBits = 4;  // 16 values per channel and cell
   static constexpr int kCellsPerChannel = 256 >> kCellBits;
   static constexpr int kCells = kCellsPerChannel * kCellsPerChannel * kCellsPerChannel;
 
-  static int CellOf(const ColorQuad& colour);
+  static int CellOf(const ColorQuad& color);
   void BuildCell(int cell);
-  std::uint8_t Scan(const std::uint8_t* indices, int count, const ColorQuad& colour) const;
-  std::uint8_t ScanAll(const ColorQuad& colour) const;
+  std::uint8_t Scan(const std::uint8_t* indices, int count, const ColorQuad& color) const;
+  std::uint8_t ScanAll(const ColorQuad& color) const;
 
   const ColorQuad* table_;
   int count_;
@@ -75,7 +75,7 @@ class NearestIndexSearch {
 // search for the smallest.
 constexpr int kBeyondAnyDistance = 999999;
 
-inline int SquaredColourDistance(const ColorQuad& a, const ColorQuad& b) {
+inline int SquaredColorDistance(const ColorQuad& a, const ColorQuad& b) {
   const int blue = a.blue - b.blue;
   const int green = a.green - b.green;
   const int red = a.red - b.red;

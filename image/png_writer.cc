@@ -24,7 +24,7 @@
 namespace korvel {
 namespace {
 
-constexpr int kMaxPaletteColours = 256;
+constexpr int kMaxPaletteColors = 256;
 
 // A truecolour pixel as the file keeps it, packed blue, green, red, alpha
 // from the low byte up: 16 bits keep the top five bits of each channel (the
@@ -44,9 +44,9 @@ ColorQuad FromKey(std::uint32_t key) {
 // The distinct kept colours of an image while there are at most 256 of
 // them, each with its palette index: an open-addressing table with room to
 // spare, so that a lookup rarely probes more than one slot.
-class FewColours {
+class FewColors {
  public:
-  FewColours() {
+  FewColors() {
     for (std::int16_t& index : indices_) index = kEmpty;
   }
 
@@ -96,7 +96,7 @@ class FewColours {
   bool Add(std::uint32_t key) {
     const int slot = Find(key);
     if (indices_[slot] != kEmpty) return true;
-    if (count_ == kMaxPaletteColours) return false;
+    if (count_ == kMaxPaletteColors) return false;
     slots_[slot] = key;
     indices_[slot] = static_cast<std::int16_t>(count_);
     keys_[count_++] = key;
@@ -105,7 +105,7 @@ class FewColours {
 
   std::uint32_t slots_[kSlots];
   std::int16_t indices_[kSlots];
-  std::uint32_t keys_[kMaxPaletteColours];
+  std::uint32_t keys_[kMaxPaletteColors];
   int count_ = 0;
 };
 
@@ -160,9 +160,9 @@ IndexRows<IndexOf> MakeIndexRows(const RasterImage& image, int bitsPerPixel, Ind
 }
 
 // Rows of red, green, blue (and alpha at 32 bits) bytes of the kept colours.
-class TrueColourRows final : public png::RowSource {
+class TrueColorRows final : public png::RowSource {
  public:
-  explicit TrueColourRows(const RasterImage& image) : image_(image) {}
+  explicit TrueColorRows(const RasterImage& image) : image_(image) {}
 
   void FillRows(int y, int count, std::uint8_t* out, std::size_t rowBytes) override {
     const int depth = image_.BitDepth();
@@ -210,35 +210,35 @@ png::EncodeResult EncodeIndexed(const RasterImage& image, png::Picture& picture,
 
 // A truecolour image of at most 256 colours. At 32 bits the translucent
 // colours come first, so that the transparency table stops after them.
-png::EncodeResult EncodeFewColours(const RasterImage& image, FewColours& colours,
+png::EncodeResult EncodeFewColors(const RasterImage& image, FewColors& colors,
                                    png::Picture& picture, std::vector<std::uint8_t>& out) {
   const int depth = image.BitDepth();
   if (depth == 32) {
-    std::uint32_t order[kMaxPaletteColours];
+    std::uint32_t order[kMaxPaletteColors];
     int placed = 0;
     for (int pass = 0; pass < 2; ++pass) {
-      for (int i = 0; i < colours.Count(); ++i) {
-        const bool opaque = colours.Key(i) >> 24 == 255;
-        if (opaque == (pass == 1)) order[placed++] = colours.Key(i);
+      for (int i = 0; i < colors.Count(); ++i) {
+        const bool opaque = colors.Key(i) >> 24 == 255;
+        if (opaque == (pass == 1)) order[placed++] = colors.Key(i);
       }
     }
-    colours.Reorder(order);
+    colors.Reorder(order);
   }
-  ColorQuad palette[kMaxPaletteColours];
-  for (int i = 0; i < colours.Count(); ++i) palette[i] = FromKey(colours.Key(i));
+  ColorQuad palette[kMaxPaletteColors];
+  for (int i = 0; i < colors.Count(); ++i) palette[i] = FromKey(colors.Key(i));
   picture.format = png::RowFormat::kIndexed;
-  picture.bitDepth = png::IndexBitDepth(colours.Count());
+  picture.bitDepth = png::IndexBitDepth(colors.Count());
   picture.palette = palette;
-  picture.paletteSize = colours.Count();
+  picture.paletteSize = colors.Count();
   picture.paletteAlpha = depth == 32;
   // Runs of one colour are answered from the last lookup.
-  std::uint32_t lastKey = colours.Key(0);
-  unsigned lastIndex = static_cast<unsigned>(colours.IndexOf(lastKey));
+  std::uint32_t lastKey = colors.Key(0);
+  unsigned lastIndex = static_cast<unsigned>(colors.IndexOf(lastKey));
   auto rows = MakeIndexRows(image, picture.bitDepth, [&](const ColorQuad& p) -> unsigned {
     const std::uint32_t key = KeptKey(depth, p);
     if (key != lastKey) {
       lastKey = key;
-      lastIndex = static_cast<unsigned>(colours.IndexOf(key));
+      lastIndex = static_cast<unsigned>(colors.IndexOf(key));
     }
     return lastIndex;
   });
@@ -252,10 +252,10 @@ png::EncodeResult EncodeImage(const RasterImage& image, std::vector<std::uint8_t
   SetResolution(image, picture);
   if (bmp::IsIndexedDepth(image.BitDepth())) return EncodeIndexed(image, picture, out);
 
-  FewColours colours;
-  if (colours.Collect(image)) return EncodeFewColours(image, colours, picture, out);
+  FewColors colors;
+  if (colors.Collect(image)) return EncodeFewColors(image, colors, picture, out);
   picture.format = image.BitDepth() == 32 ? png::RowFormat::kRgba : png::RowFormat::kRgb;
-  TrueColourRows rows(image);
+  TrueColorRows rows(image);
   return png::EncodePicture(picture, rows, out);
 }
 

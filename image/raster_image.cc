@@ -50,9 +50,9 @@ ColorQuad RasterImage::ReadPixel(int x, int y) const {
   return store_.Column(Clamp(x, Width()))[Clamp(y, Height())];
 }
 
-bool RasterImage::PutPixel(int x, int y, ColorQuad colour) {
+bool RasterImage::PutPixel(int x, int y, ColorQuad color) {
   if (x < 0 || x >= Width() || y < 0 || y >= Height()) return false;
-  store_.Column(x)[y] = colour;
+  store_.Column(x)[y] = color;
   return true;
 }
 
@@ -66,9 +66,9 @@ ColorQuad RasterImage::PaletteEntry(int index) const {
   return palette_[index];
 }
 
-bool RasterImage::SetPaletteEntry(int index, ColorQuad colour) {
+bool RasterImage::SetPaletteEntry(int index, ColorQuad color) {
   if (!HasPalette() || index < 0 || index >= ColorCount()) return false;
-  palette_[index] = colour;
+  palette_[index] = color;
   return true;
 }
 

@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "image/truecolour_kernels.h"
+#include "image/truecolor_kernels.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_reader.h"
 #include "korvelgraphline/raster_image.h"
@@ -376,8 +376,8 @@ TEST(LoadBmpTest, KnownFiles) {
         EXPECT_EQ(Bgra(image.ReadPixel(x, y)), Bgra(c.pixels[y * c.width + x])) << x << "," << y;
       }
     }
-    for (const auto& [index, colour] : c.entries) {
-      EXPECT_EQ(Bgra(image.PaletteEntry(index)), Bgra(colour)) << "entry " << index;
+    for (const auto& [index, color] : c.entries) {
+      EXPECT_EQ(Bgra(image.PaletteEntry(index)), Bgra(color)) << "entry " << index;
     }
   }
 }
@@ -505,7 +505,7 @@ TEST(DecodeRowTest, ShortRowsAndRowsOutsideAreRefused) {
 // both sides of the 8 x 8 blocks the wide variants work in. The rows
 // decoded may hold anything before; the rows outside the block must stay
 // as they were.
-TEST(DecodeRowTest, EveryTrueColourVariantEqualsRowByRowDecoding) {
+TEST(DecodeRowTest, EveryTrueColorVariantEqualsRowByRowDecoding) {
   struct Case {
     int width, height, yFirst, rows;
   };
@@ -514,8 +514,8 @@ TEST(DecodeRowTest, EveryTrueColourVariantEqualsRowByRowDecoding) {
       {16, 16, 15, 16}, {17, 17, 16, 17},   {33, 25, 24, 25},     {48, 64, 40, 13},
       {65, 130, 129, 130}, {803, 37, 20, 21},
   };
-  const TrueColourKernels* variants[4];
-  const int count = RunnableTrueColourKernels(variants, 4);
+  const TrueColorKernels* variants[4];
+  const int count = RunnableTrueColorKernels(variants, 4);
   ASSERT_GE(count, 1);
   std::mt19937 random(11);
   for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 
 #include "image/bmp_layout.h"
 #include "image/pixel_tiles.h"
-#include "image/truecolour_kernels.h"
+#include "image/truecolor_kernels.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
@@ -93,7 +93,7 @@ TEST(BmpWriterTest, FileLayoutAtEveryDepth) {
 
 TEST(BmpWriterTest, SixteenBitMasksAndWords) {
   struct Case {
-    ColorQuad colour;
+    ColorQuad color;
     std::uint8_t low, high;
   };
   const Case cases[] = {
@@ -104,7 +104,7 @@ TEST(BmpWriterTest, SixteenBitMasksAndWords) {
   RasterImage image;
   ASSERT_TRUE(image.ChangeBitDepth(16));
   ASSERT_TRUE(image.SetDimensions(6, 1));
-  for (int x = 0; x < 6; ++x) image.PutPixel(x, 0, cases[x].colour);
+  for (int x = 0; x < 6; ++x) image.PutPixel(x, 0, cases[x].color);
   const Bytes file = Encoded(image);
   ASSERT_EQ(file.size(), 66u + 12u);
   EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 66),
@@ -218,7 +218,7 @@ TEST(BmpWriterTest, GatheredIndexedRowsEqualTheEncodedFile) {
 // blocks, and, with rows a multiple of 4096 bytes apart, the 64-column and
 // 128-row strips the wide variants work in there. Bytes past each row's
 // pixels must stay untouched.
-TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
+TEST(BmpWriterTest, EveryTrueColorVariantEqualsRowByRowEncoding) {
   struct Case {
     int width, height, yFirst, rows;
     std::size_t gap = 5;  // bytes after each row's pixels
@@ -230,11 +230,11 @@ TEST(BmpWriterTest, EveryTrueColourVariantEqualsRowByRowEncoding) {
       {1365, 140, 139, 137, 1}, {1344, 130, 129, 130, 64}, {1362, 9, 8, 9, 10},
       {2730, 17, 16, 17, 6},
   };
-  const TrueColourKernels* variants[4];
-  const int count = RunnableTrueColourKernels(variants, 4);
+  const TrueColorKernels* variants[4];
+  const int count = RunnableTrueColorKernels(variants, 4);
   ASSERT_GE(count, 1);
   EXPECT_STREQ(variants[0]->name, "baseline");
-  EXPECT_EQ(&FastestTrueColourKernels(), variants[count - 1]);
+  EXPECT_EQ(&FastestTrueColorKernels(), variants[count - 1]);
   std::uint32_t seed = 7;
   for (const Case& c : cases) {
     RasterImage image;
@@ -385,7 +385,7 @@ TEST(BmpFormatTest, ByteOrderSwitches) {
 
 // stb_image is an independent decoder: what it reads back from our files
 // must be the pixels we wrote.
-TEST(BmpWriterCrossCheckTest, StbDecodesTruecolourFilesToTheSamePixels) {
+TEST(BmpWriterCrossCheckTest, StbDecodesTruecolorFilesToTheSamePixels) {
   for (int depth : {24, 32}) {
     for (auto [width, height] : {std::pair{1, 1}, {5, 3}, {97, 66}}) {
       RasterImage image;

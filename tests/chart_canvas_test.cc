@@ -45,25 +45,25 @@ struct Stroke {
   int x;
   int top;
   int bottom;
-  ColorQuad colour;
+  ColorQuad color;
 };
 
-Stroke Pixel(int x, int y, ColorQuad colour) { return {Shape::kPixel, x, y, y, colour}; }
-Stroke ColumnRun(int x, int top, int bottom, ColorQuad colour) {
-  return {Shape::kColumn, x, top, bottom, colour};
+Stroke Pixel(int x, int y, ColorQuad color) { return {Shape::kPixel, x, y, y, color}; }
+Stroke ColumnRun(int x, int top, int bottom, ColorQuad color) {
+  return {Shape::kColumn, x, top, bottom, color};
 }
-Stroke RowRun(int y, int left, int right, ColorQuad colour) {
-  return {Shape::kRow, left, y, right, colour};
+Stroke RowRun(int y, int left, int right, ColorQuad color) {
+  return {Shape::kRow, left, y, right, color};
 }
 
 #ifdef KORVEL_HAS_PNG
 // The colours a canvas holds after strokes: white and every colour of a
 // stroke inside the canvas, told apart by red, green and blue.
-int ColoursDrawn(const std::vector<Stroke>& strokes) {
+int ColorsDrawn(const std::vector<Stroke>& strokes) {
   std::vector<std::uint32_t> seen = {0xFFFFFF};
   for (const Stroke& s : strokes) {
     const bool inside = s.x >= 0 && s.top >= 0 && s.x < 800 && s.top < 600;
-    const std::uint32_t key = s.colour.red << 16 | s.colour.green << 8 | s.colour.blue;
+    const std::uint32_t key = s.color.red << 16 | s.color.green << 8 | s.color.blue;
     if (inside && std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
   }
   return static_cast<int>(seen.size());
@@ -72,7 +72,7 @@ int ColoursDrawn(const std::vector<Stroke>& strokes) {
 // The canvas's PNG file, decoded by libspng itself, holds the pixels of the
 // BMP file bmp, in a palette of the `colours` colours drawn at the smallest
 // bit depth that holds them.
-void ExpectPngOfSamePixels(ChartCanvas& canvas, const std::vector<std::uint8_t>& bmp, int colours,
+void ExpectPngOfSamePixels(ChartCanvas& canvas, const std::vector<std::uint8_t>& bmp, int colors,
                            const std::string& label) {
   std::vector<std::uint8_t> png = {1, 2, 3};
   ASSERT_TRUE(canvas.EncodePng(png)) << label;
@@ -81,8 +81,8 @@ void ExpectPngOfSamePixels(ChartCanvas& canvas, const std::vector<std::uint8_t>&
   ASSERT_EQ(decoded.width, 800) << label;
   ASSERT_EQ(decoded.height, 600) << label;
   EXPECT_EQ(decoded.colorType, 3) << label;
-  EXPECT_EQ(decoded.paletteSize, colours) << label;
-  EXPECT_EQ(decoded.bitDepth, colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8) << label;
+  EXPECT_EQ(decoded.paletteSize, colors) << label;
+  EXPECT_EQ(decoded.bitDepth, colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8) << label;
   EXPECT_FALSE(decoded.hasTransparency) << label;
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) {
@@ -106,16 +106,16 @@ void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label
   for (const Stroke& s : strokes) {
     switch (s.shape) {
       case Shape::kPixel:
-        EXPECT_EQ(canvas.PutPixel(s.x, s.top, s.colour), image.PutPixel(s.x, s.top, s.colour))
+        EXPECT_EQ(canvas.PutPixel(s.x, s.top, s.color), image.PutPixel(s.x, s.top, s.color))
             << label << " pixel (" << s.x << ", " << s.top << ")";
         break;
       case Shape::kColumn:
-        ASSERT_TRUE(canvas.FillColumn(s.x, s.top, s.bottom, s.colour)) << label;
-        for (int y = s.top; y <= s.bottom; ++y) image.PutPixel(s.x, y, s.colour);
+        ASSERT_TRUE(canvas.FillColumn(s.x, s.top, s.bottom, s.color)) << label;
+        for (int y = s.top; y <= s.bottom; ++y) image.PutPixel(s.x, y, s.color);
         break;
       case Shape::kRow:
-        ASSERT_TRUE(canvas.FillRow(s.top, s.x, s.bottom, s.colour)) << label;
-        for (int x = s.x; x <= s.bottom; ++x) image.PutPixel(x, s.top, s.colour);
+        ASSERT_TRUE(canvas.FillRow(s.top, s.x, s.bottom, s.color)) << label;
+        for (int x = s.x; x <= s.bottom; ++x) image.PutPixel(x, s.top, s.color);
         break;
     }
   }
@@ -132,7 +132,7 @@ void ExpectSameFile(const std::vector<Stroke>& strokes, const std::string& label
     }
   }
 #ifdef KORVEL_HAS_PNG
-  ExpectPngOfSamePixels(canvas, want, ColoursDrawn(strokes), label);
+  ExpectPngOfSamePixels(canvas, want, ColorsDrawn(strokes), label);
 #endif
 }
 
@@ -176,27 +176,27 @@ TEST(ChartCanvasTest, RandomDrawingGivesTheFileOfTheSameImage) {
     const int columns = uniform(0, 1) == 0 ? 800 : uniform(1, 6);
     for (int i = 0; i < count; ++i) {
       const int x = columns == 800 ? uniform(0, 799) : uniform(0, columns - 1) * 64 + uniform(0, 1);
-      const ColorQuad colour = kInks[uniform(0, 5)];
+      const ColorQuad color = kInks[uniform(0, 5)];
       const int shape = uniform(0, 5);
       if (shape <= 1) {
-        strokes.push_back(Pixel(x, uniform(0, 599), colour));
+        strokes.push_back(Pixel(x, uniform(0, 599), color));
       } else if (shape == 2) {
         const int left = uniform(0, 799);
-        strokes.push_back(RowRun(uniform(0, 599), left, uniform(left, std::min(799, left + 130)), colour));
+        strokes.push_back(RowRun(uniform(0, 599), left, uniform(left, std::min(799, left + 130)), color));
       } else {
         const int top = uniform(0, 599);
-        strokes.push_back(ColumnRun(x, top, uniform(0, 3) == 0 ? 599 : uniform(top, 599), colour));
+        strokes.push_back(ColumnRun(x, top, uniform(0, 3) == 0 ? 599 : uniform(top, 599), color));
       }
     }
     ExpectSameFile(strokes, "round " + std::to_string(round));
   }
 }
 
-TEST(ChartCanvasTest, ColoursBeyondTheLimitAreRefused) {
+TEST(ChartCanvasTest, ColorsBeyondTheLimitAreRefused) {
   ChartCanvas canvas;
   ASSERT_TRUE(canvas.Valid());
   // White is colour number 0; this fills the rest.
-  for (int i = 1; i < ChartCanvas::kMaxColours; ++i) {
+  for (int i = 1; i < ChartCanvas::kMaxColors; ++i) {
     EXPECT_TRUE(canvas.PutPixel(i, 0, Rgb(i, 0, 0))) << i;
   }
   EXPECT_FALSE(canvas.PutPixel(0, 1, Rgb(0, 99, 0)));
@@ -216,7 +216,7 @@ TEST(ChartCanvasTest, ColoursBeyondTheLimitAreRefused) {
   EXPECT_EQ(bgr(0, 2), (std::vector<int>{255, 255, 255}));
   EXPECT_EQ(bgr(15, 0), (std::vector<int>{0, 0, 15}));
 #ifdef KORVEL_HAS_PNG
-  ExpectPngOfSamePixels(canvas, bytes, ChartCanvas::kMaxColours, "a full palette");
+  ExpectPngOfSamePixels(canvas, bytes, ChartCanvas::kMaxColors, "a full palette");
 #endif
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 using testing::ScratchDir;
 
-enum Colour : std::uint8_t { kWhite, kBlue, kRed, kOther };
+enum Color : std::uint8_t { kWhite, kBlue, kRed, kOther };
 
 // The 800 x 600 picture a chart should show, as one colour per pixel.
 class Canvas {
@@ -45,7 +45,7 @@ class Canvas {
     for (int y = 0; y < 600; ++y) {
       for (int x = 0; x < 800; ++x) {
         const std::uint8_t* p = image.At(x, y);
-        const Colour c = p[0] == 255 && p[1] == 255 && p[2] == 255 ? kWhite
+        const Color c = p[0] == 255 && p[1] == 255 && p[2] == 255 ? kWhite
                          : p[0] == 0 && p[1] == 0 && p[2] == 255   ? kBlue
                          : p[0] == 255 && p[1] == 0 && p[2] == 0   ? kRed
                                                                    : kOther;
@@ -55,21 +55,21 @@ class Canvas {
     return canvas;
   }
 
-  void Set(int x, int y, Colour c) { pixels_[y * 800 + x] = c; }
-  Colour At(int x, int y) const { return pixels_[y * 800 + x]; }
-  void Bar(int left, int right, int top, Colour c = kRed) {
+  void Set(int x, int y, Color c) { pixels_[y * 800 + x] = c; }
+  Color At(int x, int y) const { return pixels_[y * 800 + x]; }
+  void Bar(int left, int right, int top, Color c = kRed) {
     for (int x = left; x <= right && x < 800; ++x) {
       for (int y = top; y <= 590; ++y) Set(x, y, c);
     }
   }
-  int Count(Colour c) const {
+  int Count(Color c) const {
     int count = 0;
-    for (Colour p : pixels_) count += p == c;
+    for (Color p : pixels_) count += p == c;
     return count;
   }
 
  private:
-  std::vector<Colour> pixels_;
+  std::vector<Color> pixels_;
 };
 
 // Reports the first few differing pixels, not 480,000 lines.

@@ -81,7 +81,7 @@ TEST(PixelCopyTest, CopyPixelClampsBothReferences) {
   EXPECT_TRUE(SamePixel(destination.ReadPixel(0, 3), At(9, 0)));
 }
 
-TEST(PixelCopyTest, KeyColourIsComparedOnRedGreenAndBlueOnly) {
+TEST(PixelCopyTest, KeyColorIsComparedOnRedGreenAndBlueOnly) {
   RasterImage source;
   ASSERT_TRUE(source.SetDimensions(3, 1));
   const ColorQuad key = {10, 20, 30, 0};

@@ -118,8 +118,8 @@ TEST(StandardPaletteTest, EightBitTable) {
       {251, Rgb(255, 255, 0)},   {252, Rgb(0, 0, 255)},     {253, Rgb(255, 0, 255)},
       {254, Rgb(0, 255, 255)},   {255, Rgb(255, 255, 255)}, {10, Rgb(64, 32, 0)},
       {245, Rgb(160, 192, 192)}, {63, Rgb(224, 224, 0)},    {200, Rgb(0, 32, 192)}};
-  for (const auto& [index, colour] : fixed) {
-    EXPECT_EQ(Bgra(table[index]), Bgra(colour)) << "entry " << index;
+  for (const auto& [index, color] : fixed) {
+    EXPECT_EQ(Bgra(table[index]), Bgra(color)) << "entry " << index;
   }
   // Between the fixed ends: three bits of red, three of green, two of blue.
   for (int i = 10; i < 246; ++i) {
@@ -172,7 +172,7 @@ TEST(GrayscalePaletteTest, EvenRampsAtEachIndexedDepth) {
 TEST(NearestPaletteIndexTest, ClosestEntryWithTiesToTheLowestIndex) {
   struct Case {
     int depth;
-    ColorQuad colour;
+    ColorQuad color;
     int expected;
   };
   const Case cases[] = {
@@ -189,20 +189,20 @@ TEST(NearestPaletteIndexTest, ClosestEntryWithTiesToTheLowestIndex) {
   for (const Case& c : cases) {
     RasterImage image;
     ASSERT_TRUE(image.ChangeBitDepth(c.depth));
-    EXPECT_EQ(image.NearestPaletteIndex(c.colour), c.expected)
-        << c.depth << " bits, colour " << ::testing::PrintToString(Bgra(c.colour));
+    EXPECT_EQ(image.NearestPaletteIndex(c.color), c.expected)
+        << c.depth << " bits, colour " << ::testing::PrintToString(Bgra(c.color));
   }
 }
 
 TEST(NearestPaletteIndexTest, ExactMatchesStopAtTheFirstEqualEntry) {
   RasterImage image;
   ASSERT_TRUE(image.ChangeBitDepth(8));
-  const ColorQuad colour = {11, 22, 33, 44};
+  const ColorQuad color = {11, 22, 33, 44};
   image.SetPaletteEntry(30, ColorQuad{11, 22, 33, 0});
-  image.SetPaletteEntry(200, colour);
-  EXPECT_EQ(image.NearestPaletteIndex(colour), 30);
-  RasterImage truecolour;
-  EXPECT_EQ(truecolour.NearestPaletteIndex(Rgb(255, 255, 255)), 0);  // no table
+  image.SetPaletteEntry(200, color);
+  EXPECT_EQ(image.NearestPaletteIndex(color), 30);
+  RasterImage truecolor;
+  EXPECT_EQ(truecolor.NearestPaletteIndex(Rgb(255, 255, 255)), 0);  // no table
 }
 
 // Tables on which the pruned search must agree with the plain scan: the
@@ -238,32 +238,32 @@ std::vector<RasterImage*> SearchTables(std::vector<std::unique_ptr<RasterImage>>
 
 TEST(NearestIndexSearchTest, AgreesWithThePlainScanOnEveryTable) {
   std::vector<std::unique_ptr<RasterImage>> owner;
-  std::vector<ColorQuad> colours;
+  std::vector<ColorQuad> colors;
   // A lattice through all of RGB space, every cell corner, random colours.
   for (int r = 0; r < 256; r += 9) {
     for (int g = 0; g < 256; g += 9) {
-      for (int b = 0; b < 256; b += 9) colours.push_back(Rgb(r, g, b));
+      for (int b = 0; b < 256; b += 9) colors.push_back(Rgb(r, g, b));
     }
   }
   for (int r = 0; r < 256; r += 16) {
     for (int g = 0; g < 256; g += 16) {
       for (int b = 0; b < 256; b += 16) {
-        colours.push_back(Rgb(r, g, b));
-        colours.push_back(Rgb(r + 15, g + 15, b + 15));
+        colors.push_back(Rgb(r, g, b));
+        colors.push_back(Rgb(r + 15, g + 15, b + 15));
       }
     }
   }
   std::mt19937 random(11);
   for (int i = 0; i < 20000; ++i) {
     const std::uint32_t v = random();
-    colours.push_back(ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+    colors.push_back(ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                                 static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
   }
   int tableNumber = 0;
   for (RasterImage* image : SearchTables(owner)) {
     const std::vector<ColorQuad> table = TableOf(*image);
     // Every entry and its near neighbours too.
-    std::vector<ColorQuad> near = colours;
+    std::vector<ColorQuad> near = colors;
     for (const ColorQuad& e : table) {
       for (int d : {-17, -1, 0, 1, 16}) {
         near.push_back(Rgb(std::clamp(e.red + d, 0, 255), std::clamp(e.green - d, 0, 255),

@@ -54,26 +54,26 @@ std::vector<std::uint8_t> Rgba(RasterImage& image, bool keepAlpha) {
 }
 
 // An image of `colours` colours (all used), or pseudo-random pixels for 0.
-void MakeImage(RasterImage& image, int depth, int width, int height, int colours) {
+void MakeImage(RasterImage& image, int depth, int width, int height, int colors) {
   image.ChangeBitDepth(depth);
   image.SetDimensions(width, height);
-  korvel::testing::FillRandomPixels(image, static_cast<std::uint32_t>(depth * 7 + colours));
-  if (colours == 0) return;
+  korvel::testing::FillRandomPixels(image, static_cast<std::uint32_t>(depth * 7 + colors));
+  if (colors == 0) return;
   std::vector<ColorQuad> set;
-  for (int x = 0; x < width && static_cast<int>(set.size()) < colours; ++x) {
-    for (int y = 0; y < height && static_cast<int>(set.size()) < colours; ++y) {
+  for (int x = 0; x < width && static_cast<int>(set.size()) < colors; ++x) {
+    for (int y = 0; y < height && static_cast<int>(set.size()) < colors; ++y) {
       set.push_back(image.ReadPixel(x, y));
     }
   }
   for (int x = 0; x < width; ++x) {
-    for (int y = 0; y < height; ++y) image.PutPixel(x, y, set[(x * height + y) % colours]);
+    for (int y = 0; y < height; ++y) image.PutPixel(x, y, set[(x * height + y) % colors]);
   }
 }
 
 int WriteCases(const std::string& dir) {
   const struct {
     const char* name;
-    int depth, width, height, colours;
+    int depth, width, height, colors;
   } cases[] = {
       {"1bit", 1, 13, 7, 0},           {"4bit", 4, 13, 7, 0},          {"8bit", 8, 33, 5, 0},
       {"16bit", 16, 31, 9, 0},         {"16bit-4colours", 16, 13, 7, 4},
@@ -84,7 +84,7 @@ int WriteCases(const std::string& dir) {
   std::ofstream list(dir + "/cases.txt");
   for (const auto& c : cases) {
     RasterImage image;
-    MakeImage(image, c.depth, c.width, c.height, c.colours);
+    MakeImage(image, c.depth, c.width, c.height, c.colors);
     const std::string base = dir + "/" + c.name;
     if (!korvel::SavePng(image, (base + ".png").c_str()).Ok()) return 1;
     std::vector<std::uint8_t> bmp;

@@ -76,9 +76,9 @@ def pillow_images():
         ("rgba", rgba, {}, 32),
         ("16-bit gray", rgb.convert("I").point(lambda v: v * 200).convert("I;16"), {}, None),
     ]
-    for colours, bits in ((2, 1), (4, 2), (16, 4), (256, 8)):
-        palette = rgb.quantize(colors=colours)
-        cases.append((f"palette-{colours}", palette, {"bits": bits}, None))
+    for colors, bits in ((2, 1), (4, 2), (16, 4), (256, 8)):
+        palette = rgb.quantize(colors=colors)
+        cases.append((f"palette-{colors}", palette, {"bits": bits}, None))
     palette = rgb.quantize(colors=16)
     cases.append(("palette-alpha", palette, {"transparency": bytes(range(0, 160, 10))}, 32))
     return cases

@@ -51,7 +51,7 @@ Bytes Encode(const RasterImage& image) {
 // colour i of a set of distinct colours: distinct in the top five bits of
 // red, green and blue (so that 16 bits keep them apart), with low bits and
 // alpha that vary.
-ColorQuad SetColour(int i) {
+ColorQuad SetColor(int i) {
   return ColorQuad{static_cast<std::uint8_t>((i >> 10 & 31) << 3 | (i * 5 & 7)),
                    static_cast<std::uint8_t>((i >> 5 & 31) << 3 | (i * 3 & 7)),
                    static_cast<std::uint8_t>((i & 31) << 3 | (i & 7)),
@@ -61,16 +61,16 @@ ColorQuad SetColour(int i) {
 // An image of `colours` distinct colours (all of them used), or of
 // pseudo-random pixels when colours is 0. Indexed images also get a few
 // table entries of their own, alpha included.
-void MakeImage(RasterImage& image, int depth, int width, int height, int colours) {
+void MakeImage(RasterImage& image, int depth, int width, int height, int colors) {
   ASSERT_TRUE(image.ChangeBitDepth(depth));
   ASSERT_TRUE(image.SetDimensions(width, height));
-  if (colours == 0) {
+  if (colors == 0) {
     testing::FillRandomPixels(image, static_cast<std::uint32_t>(depth));
   } else {
     for (int x = 0; x < width; ++x) {
       for (int y = 0; y < height; ++y) {
         const int n = x * height + y;
-        image.PutPixel(x, y, SetColour(n < colours ? n : (n * 7919) % colours));
+        image.PutPixel(x, y, SetColor(n < colors ? n : (n * 7919) % colors));
       }
     }
   }
@@ -86,9 +86,9 @@ void DecodedFromBmp(const RasterImage& image, RasterImage& back) {
   ASSERT_TRUE(DecodeBmp(bmp.data(), bmp.size(), back));
 }
 
-ColorQuad WithAlpha(ColorQuad colour, int alpha) {
-  colour.alpha = static_cast<std::uint8_t>(alpha);
-  return colour;
+ColorQuad WithAlpha(ColorQuad color, int alpha) {
+  color.alpha = static_cast<std::uint8_t>(alpha);
+  return color;
 }
 
 void ClearAlpha(RasterImage& image) {
@@ -99,7 +99,7 @@ void ClearAlpha(RasterImage& image) {
 
 TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
   struct Case {
-    int depth, width, height, colours;  // colours 0: pseudo-random pixels
+    int depth, width, height, colors;  // colours 0: pseudo-random pixels
     int colorType, bitDepth;            // of the file
     int loadedDepth;
   };
@@ -118,11 +118,11 @@ TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
   };
   for (const Case& c : cases) {
     const std::string label = std::to_string(c.depth) + " bits, " + std::to_string(c.width) + "x" +
-                              std::to_string(c.height) + ", " + std::to_string(c.colours) +
+                              std::to_string(c.height) + ", " + std::to_string(c.colors) +
                               " colours";
     SCOPED_TRACE(label);
     RasterImage image;
-    MakeImage(image, c.depth, c.width, c.height, c.colours);
+    MakeImage(image, c.depth, c.width, c.height, c.colors);
     const Bytes file = Encode(image);
 
     RasterImage fromBmp;
@@ -161,7 +161,7 @@ TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
   }
 }
 
-TEST(PngTest, SixteenBitsKeepTheColoursOfTheBmpFile) {
+TEST(PngTest, SixteenBitsKeepTheColorsOfTheBmpFile) {
   // Eight colours that differ only below the top five bits of each channel
   // are one colour at 16 bits: a 1-bit palette file of white and black.
   RasterImage image;
@@ -183,14 +183,14 @@ TEST(PngTest, SixteenBitsKeepTheColoursOfTheBmpFile) {
   EXPECT_TRUE(SamePixel(back.ReadPixel(8, 0), ColorQuad{0, 0, 0, 0}));
 }
 
-TEST(PngTest, OpaqueThirtyTwoBitImageOfFewColoursStaysThirtyTwoBit) {
+TEST(PngTest, OpaqueThirtyTwoBitImageOfFewColorsStaysThirtyTwoBit) {
   // Alpha 255 everywhere needs no transparency table to be drawn right, but
   // without one the file would load as an indexed image with alpha 0.
   RasterImage image;
   ASSERT_TRUE(image.ChangeBitDepth(32));
   ASSERT_TRUE(image.SetDimensions(5, 3));
   for (int x = 0; x < 5; ++x) {
-    for (int y = 0; y < 3; ++y) image.PutPixel(x, y, WithAlpha(SetColour((x + y) % 3), 255));
+    for (int y = 0; y < 3; ++y) image.PutPixel(x, y, WithAlpha(SetColor((x + y) % 3), 255));
   }
   const Bytes file = Encode(image);
   const testing::OracleImage oracle = testing::DecodeWithOracle(file);
@@ -332,7 +332,7 @@ void ExpectLoadsAs(const ReadCase& c, const Bytes& file) {
   }
 }
 
-TEST(PngTest, EveryColourTypeLoadsExactly) {
+TEST(PngTest, EveryColorTypeLoadsExactly) {
   for (const ReadCase& c : ReadCases()) ExpectLoadsAs(c, BuildPng(c.parts));
 }
 

@@ -195,7 +195,7 @@ TEST(RescaleTest, UniformWhiteLosesOneInBlueWhereItsSumRoundsLow) {
       << DescribePixel(image.ReadPixel(1, 2));
 }
 
-TEST(RescaleTest, FullSizeKeepsColoursAndOnlyTheCornerKeepsAlpha) {
+TEST(RescaleTest, FullSizeKeepsColorsAndOnlyTheCornerKeepsAlpha) {
   RasterImage image;
   ASSERT_TRUE(image.SetDimensions(9, 7));
   FillRandomPixels(image, 3);

@@ -116,7 +116,7 @@ class KORVEL_EXPORT RasterImage {
   // true inside the image; outside it writes nothing and returns false.
   ColorQuad& PixelAt(int x, int y);
   ColorQuad ReadPixel(int x, int y) const;
-  bool PutPixel(int x, int y, ColorQuad colour);
+  bool PutPixel(int x, int y, ColorQuad color);
 
   // The pixel store itself, for code that walks it without a call per
   // pixel (a view of the pixels in another language, say): Width() x
@@ -141,7 +141,7 @@ class KORVEL_EXPORT RasterImage {
   // outside it.
   int ColorCount() const;
   ColorQuad PaletteEntry(int index) const;
-  bool SetPaletteEntry(int index, ColorQuad colour);
+  bool SetPaletteEntry(int index, ColorQuad color);
 
   // Resizes to width x height white pixels (255, 255, 255, alpha 0); no old
   // pixel survives. Returns false and changes nothing for a size below 1 or
@@ -178,7 +178,7 @@ class KORVEL_EXPORT RasterImage {
   // Index of the table entry nearest to colour by squared distance in red,
   // green and blue (alpha takes no part); ties go to the lowest index.
   // 0 when the image has no table.
-  std::uint8_t NearestPaletteIndex(const ColorQuad& colour) const;
+  std::uint8_t NearestPaletteIndex(const ColorQuad& color) const;
 
   // Writes the image as an uncompressed BMP file of its depth (16 bits as
   // 5-6-5 bit fields). A resolution of 0 is written as 3780. Returns false

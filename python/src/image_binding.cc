@@ -27,11 +27,11 @@ using korvel::RasterImage;
 
 // Colours are (blue, green, red, alpha) tuples: the order of the bytes in
 // the pixel store and in the last axis of a view of it.
-ColorQuad ColorFrom(py::handle colour) {
-  if (!PySequence_Check(colour.ptr()) || PyUnicode_Check(colour.ptr())) {
+ColorQuad ColorFrom(py::handle color) {
+  if (!PySequence_Check(color.ptr()) || PyUnicode_Check(color.ptr())) {
     throw py::type_error("a colour is a (blue, green, red) or (blue, green, red, alpha) tuple");
   }
-  const py::sequence channels = py::reinterpret_borrow<py::sequence>(colour);
+  const py::sequence channels = py::reinterpret_borrow<py::sequence>(color);
   const std::size_t count = channels.size();
   if (count != 3 && count != 4) {
     throw py::value_error("a colour has 3 or 4 channels (blue, green, red[, alpha]); got " +
@@ -52,8 +52,8 @@ ColorQuad ColorFrom(py::handle colour) {
   return ColorQuad{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
-py::tuple ColorTuple(const ColorQuad& colour) {
-  return py::make_tuple(colour.blue, colour.green, colour.red, colour.alpha);
+py::tuple ColorTuple(const ColorQuad& color) {
+  return py::make_tuple(color.blue, color.green, color.red, color.alpha);
 }
 
 bool IsDepth(int depth) {
@@ -305,8 +305,8 @@ void BindRasterImage(py::module_& module) {
           py::arg("x"), py::arg("y"), kReadPixelDoc)
       .def(
           "put_pixel",
-          [](HeldImage& held, int x, int y, py::handle colour) {
-            const ColorQuad value = ColorFrom(colour);
+          [](HeldImage& held, int x, int y, py::handle color) {
+            const ColorQuad value = ColorFrom(color);
             bool inside;
             {
               ImageLock lock(held);
@@ -348,8 +348,8 @@ void BindRasterImage(py::module_& module) {
           py::arg("index"), kPaletteEntryDoc)
       .def(
           "set_palette_entry",
-          [](HeldImage& held, int index, py::handle colour) {
-            const ColorQuad value = ColorFrom(colour);
+          [](HeldImage& held, int index, py::handle color) {
+            const ColorQuad value = ColorFrom(color);
             ImageLock lock(held);
             CheckTableIndex(held, index);
             held.image.SetPaletteEntry(index, value);
@@ -371,8 +371,8 @@ void BindRasterImage(py::module_& module) {
           kGrayPaletteDoc)
       .def(
           "nearest_palette_index",
-          [](HeldImage& held, py::handle colour) {
-            const ColorQuad value = ColorFrom(colour);
+          [](HeldImage& held, py::handle color) {
+            const ColorQuad value = ColorFrom(color);
             ImageLock lock(held);
             return static_cast<int>(held.image.NearestPaletteIndex(value));
           },
@@ -386,11 +386,11 @@ void BindRasterImage(py::module_& module) {
           [](HeldImage& held, HeldImage& source, int sourceX, int sourceY, int x, int y,
              py::handle key) {
             const bool keyed = !key.is_none();
-            const ColorQuad keyColour = keyed ? ColorFrom(key) : ColorQuad{};
+            const ColorQuad keyColor = keyed ? ColorFrom(key) : ColorQuad{};
             ImageLock lock(held, source);
             if (keyed) {
               korvel::CopyPixelUnlessKey(source.image, sourceX, sourceY, held.image, x, y,
-                                         keyColour);
+                                         keyColor);
             } else {
               korvel::CopyPixel(source.image, sourceX, sourceY, held.image, x, y);
             }
@@ -402,12 +402,12 @@ void BindRasterImage(py::module_& module) {
           [](HeldImage& held, HeldImage& source, int left, int right, int bottom, int top,
              int x, int y, py::handle key) {
             const bool keyed = !key.is_none();
-            const ColorQuad keyColour = keyed ? ColorFrom(key) : ColorQuad{};
+            const ColorQuad keyColor = keyed ? ColorFrom(key) : ColorQuad{};
             ImageLock lock(held, source);
             py::gil_scoped_release release;
             if (keyed) {
               korvel::CopyPixelBlockUnlessKey(source.image, left, right, bottom, top, held.image,
-                                              x, y, keyColour);
+                                              x, y, keyColor);
             } else {
               korvel::CopyPixelBlock(source.image, left, right, bottom, top, held.image, x, y);
             }

@@ -41,13 +41,13 @@ def test_writes_through_the_view_and_put_pixel_meet():
     rng = numpy.random.default_rng(7)
     for _ in range(50):
         x, y = int(rng.integers(6)), int(rng.integers(4))
-        colour = tuple(int(c) for c in rng.integers(0, 256, 4))
+        color = tuple(int(c) for c in rng.integers(0, 256, 4))
         if rng.integers(2):
-            view[y, x] = colour
+            view[y, x] = color
         else:
-            image.put_pixel(x, y, colour)
-        assert image.read_pixel(x, y) == colour
-        assert tuple(view[y, x]) == colour
+            image.put_pixel(x, y, color)
+        assert image.read_pixel(x, y) == color
+        assert tuple(view[y, x]) == color
     # Whole rows and columns through slicing.
     view[2, :] = (1, 2, 3, 4)
     view[:, 5] = (9, 8, 7, 6)

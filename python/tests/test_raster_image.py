@@ -28,8 +28,8 @@ def kept_by_depth(image, depth):
         return expected
     if depth in (1, 4, 8):
         table = numpy.array(image.palette, dtype=numpy.uint8)
-        colours = expected[..., :3].reshape(-1, 1, 3).astype(int)
-        distances = ((colours - table[None, :, :3].astype(int)) ** 2).sum(axis=2)
+        colors = expected[..., :3].reshape(-1, 1, 3).astype(int)
+        distances = ((colors - table[None, :, :3].astype(int)) ** 2).sum(axis=2)
         return table[distances.argmin(axis=1)].reshape(expected.shape)
     expected[..., 3] = 0
     if depth == 16:
@@ -185,13 +185,13 @@ def test_new_image_is_white_with_the_table_of_its_depth():
     assert kgl.RasterImage().size == (1, 1) and kgl.RasterImage().palette is None
 
 
-def test_depths_and_colour_tables():
+def test_depths_and_color_tables():
     image = kgl.RasterImage(2, 2)
     before = pixels(image)
-    for depth, colours in [(1, 2), (4, 16), (8, 256), (16, None), (24, None), (32, None)]:
+    for depth, colors in [(1, 2), (4, 16), (8, 256), (16, None), (24, None), (32, None)]:
         image.change_depth(depth)
         assert image.depth == depth
-        assert (len(image.palette) if image.palette else None) == colours
+        assert (len(image.palette) if image.palette else None) == colors
     assert (pixels(image) == before).all()  # the depth acts on saving only
     with pytest.raises(ValueError, match="depth"):
         image.change_depth(2)
@@ -235,11 +235,11 @@ def test_pixels_inside_and_outside():
     for x, y in [(3, 0), (0, 2), (-1, 0)]:
         with pytest.raises(IndexError):
             image.put_pixel(x, y, (0, 0, 0))
-    for colour, exception in [((0, 0), ValueError), ((0, 0, 0, 0, 0), ValueError),
+    for color, exception in [((0, 0), ValueError), ((0, 0, 0, 0, 0), ValueError),
                               ((256, 0, 0), ValueError), ((-1, 0, 0), ValueError),
                               ("red", TypeError), ((0.5, 0, 0), TypeError)]:
         with pytest.raises(exception):
-            image.put_pixel(0, 0, colour)
+            image.put_pixel(0, 0, color)
     assert image.read_pixel(0, 0) == (1, 2, 3, 4)
 
 

@@ -33,7 +33,7 @@ std::vector<char> ReadAll(const char* path) {
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool SameColour(korvel::ColorQuad pixel, int blue, int green, int red) {
+bool SameColor(korvel::ColorQuad pixel, int blue, int green, int red) {
   return pixel.blue == blue && pixel.green == green && pixel.red == red;
 }
 
@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
   if (chart.Width() != 800 || chart.Height() != 600 || chart.BitDepth() != 24) {
     return Fail("chart.bmp is not an 800 x 600, 24-bit picture");
   }
-  if (!SameColour(chart.ReadPixel(0, 0), 255, 255, 255)) return Fail("the canvas is not white");
-  if (!SameColour(chart.ReadPixel(799, 590), 255, 0, 0)) return Fail("no blue horizontal axis");
-  if (!SameColour(chart.ReadPixel(10, 10), 255, 0, 0)) return Fail("no blue vertical axis");
+  if (!SameColor(chart.ReadPixel(0, 0), 255, 255, 255)) return Fail("the canvas is not white");
+  if (!SameColor(chart.ReadPixel(799, 590), 255, 0, 0)) return Fail("no blue horizontal axis");
+  if (!SameColor(chart.ReadPixel(10, 10), 255, 0, 0)) return Fail("no blue vertical axis");
   // The bar of 4.5 (scale 1/5.5) reaches up to row 107.
   bool red = false;
-  for (int x = 0; x < 800; ++x) red = red || SameColour(chart.ReadPixel(x, 200), 0, 0, 255);
+  for (int x = 0; x < 800; ++x) red = red || SameColor(chart.ReadPixel(x, 200), 0, 0, 255);
   if (!red) return Fail("no red bar reaches row 200");
 
   if (!chart.SaveBmp("copy.bmp")) return Fail("SaveBmp failed");

@@ -19,15 +19,15 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def pattern(width, height, colours):
+def pattern(width, height, colors):
     """Diagonal stripes over the given colours, with the top-left pixel
     always the first colour and the bottom-right always the last."""
     pixels = []
     for y in range(height):
         for x in range(width):
-            pixels.append(colours[(x + 2 * y) % len(colours)])
-    pixels[0] = colours[0]
-    pixels[-1] = colours[-1]
+            pixels.append(colors[(x + 2 * y) % len(colors)])
+    pixels[0] = colors[0]
+    pixels[-1] = colors[-1]
     return pixels
 
 
@@ -69,11 +69,11 @@ def pillow_files():
 def magick_files():
     with tempfile.TemporaryDirectory() as work:
         source = os.path.join(work, "source.png")
-        colours = [(255, 0, 0), (0, 0, 0), (255, 255, 255), (0, 128, 255),
+        colors = [(255, 0, 0), (0, 0, 0), (255, 255, 255), (0, 128, 255),
                    (30, 200, 30), (250, 250, 0), (128, 0, 128), (60, 60, 60),
                    (0, 90, 0)]
         small = Image.new("RGB", (9, 5))
-        small.putdata(pattern(9, 5, colours))
+        small.putdata(pattern(9, 5, colors))
         small.save(source)
         # BMP3: the 40-byte info header, colour table right after it.
         subprocess.run(["/usr/bin/convert", source, "-type", "Palette",

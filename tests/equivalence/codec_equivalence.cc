@@ -64,7 +64,7 @@ void Copy(const current_side::Recipe& from, Recipe& to) {
   to.pixels = from.pixels;
 }
 
-std::uint32_t RandomColour() { return static_cast<std::uint32_t>(random_engine()); }
+std::uint32_t RandomColor() { return static_cast<std::uint32_t>(random_engine()); }
 
 // A random image: any depth, mostly small, now and then large enough for
 // the writer's blocks; pixels random, from the table, or of a few colours.
@@ -84,9 +84,9 @@ current_side::Recipe RandomRecipe() {
     recipe.verticalDpi = Between(-5, 2000);
   }
   const int entries = recipe.depth <= 8 ? Between(0, 1 << recipe.depth) : 0;
-  for (int i = 0; i < entries; ++i) recipe.table.push_back(RandomColour());
+  for (int i = 0; i < entries; ++i) recipe.table.push_back(RandomColor());
   std::vector<std::uint32_t> few;
-  for (int i = 0; i < 5; ++i) few.push_back(RandomColour());
+  for (int i = 0; i < 5; ++i) few.push_back(RandomColor());
   const int style = Between(0, 2);
   const std::size_t count = static_cast<std::size_t>(recipe.width) * recipe.height;
   for (std::size_t i = 0; i < count; ++i) {
@@ -95,7 +95,7 @@ current_side::Recipe RandomRecipe() {
     } else if (style == 2) {
       recipe.pixels.push_back(few[Between(0, 4)]);
     } else {
-      recipe.pixels.push_back(RandomColour());
+      recipe.pixels.push_back(RandomColor());
     }
   }
   return recipe;

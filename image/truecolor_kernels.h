@@ -4,8 +4,8 @@
 // built for several instruction sets. Every variant writes the same bytes;
 // they differ in how many pixels one instruction moves. Internal: not
 // installed, not exported.
-#ifndef KORVELGRAPHLINE_IMAGE_TRUECOLOUR_KERNELS_H_
-#define KORVELGRAPHLINE_IMAGE_TRUECOLOUR_KERNELS_H_
+#ifndef KORVELGRAPHLINE_IMAGE_TRUECOLOR_KERNELS_H_
+#define KORVELGRAPHLINE_IMAGE_TRUECOLOR_KERNELS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ inline void StoreBgr(const ColorQuad& p, std::uint8_t* at) {
 }
 inline ColorQuad PixelOfBgr(const std::uint8_t* at) { return ColorQuad{at[0], at[1], at[2], 0}; }
 
-struct TrueColourKernels {
+struct TrueColorKernels {
   const char* name;
 
   // Writes `rows` file rows of blue, green and red bytes, rowBytes apart
@@ -42,11 +42,11 @@ struct TrueColourKernels {
 
 // The variants this processor runs, the baseline first and the fastest
 // last; returns how many were written to variants (at most capacity).
-int RunnableTrueColourKernels(const TrueColourKernels* variants[], int capacity);
+int RunnableTrueColorKernels(const TrueColorKernels* variants[], int capacity);
 
 // The fastest variant this processor runs.
-const TrueColourKernels& FastestTrueColourKernels();
+const TrueColorKernels& FastestTrueColorKernels();
 
 }  // namespace korvel
 
-#endif  // KORVELGRAPHLINE_IMAGE_TRUECOLOUR_KERNELS_H_
+#endif  // KORVELGRAPHLINE_IMAGE_TRUECOLOR_KERNELS_H_

@@ -10,7 +10,7 @@
 // the decoder reads the group's part of each file row and writes the
 // column segments. The file rows of a block hold image rows from the
 // bottom up, so a column segment meets them from the last one back.
-#include "image/truecolour_kernels.h"
+#include "image/truecolor_kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -318,7 +318,7 @@ KORVEL_AVX2 void DecodeRows24Avx2(RasterImage& image, const std::uint8_t* in, in
 
 #endif
 
-const InstructionSetVariant<TrueColourKernels> kVariants[] = {
+const InstructionSetVariant<TrueColorKernels> kVariants[] = {
     {{"baseline", EncodeRows24Baseline, DecodeRows24Baseline}, nullptr},
 #if defined(KORVEL_X86_VARIANTS)
     {{"avx2", EncodeRows24Avx2, DecodeRows24Avx2}, ProcessorRunsAvx2},
@@ -327,12 +327,12 @@ const InstructionSetVariant<TrueColourKernels> kVariants[] = {
 
 }  // namespace
 
-int RunnableTrueColourKernels(const TrueColourKernels* variants[], int capacity) {
+int RunnableTrueColorKernels(const TrueColorKernels* variants[], int capacity) {
   return RunnableVariants(kVariants, variants, capacity);
 }
 
-const TrueColourKernels& FastestTrueColourKernels() {
-  static const TrueColourKernels& fastest = FastestVariant(kVariants);  // once per process
+const TrueColorKernels& FastestTrueColorKernels() {
+  static const TrueColorKernels& fastest = FastestVariant(kVariants);  // once per process
   return fastest;
 }
 

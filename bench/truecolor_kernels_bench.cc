@@ -6,14 +6,14 @@
 // is how SaveBmp writes a 24-bit image of up to 4 MiB. The image and the
 // output are made once; the variants run interleaved in one process.
 //
-//   truecolour_kernels_bench [--benchmark_filter=...]
+//   truecolor_kernels_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
-#include "image/truecolour_kernels.h"
+#include "image/truecolor_kernels.h"
 #include "korvelgraphline/raster_image.h"
 
 namespace {
@@ -36,13 +36,13 @@ const korvel::RasterImage& ChartLikeImage() {
 }
 
 void BM_EncodeRows24(benchmark::State& state) {
-  const korvel::TrueColourKernels* variants[4];
-  const int count = korvel::RunnableTrueColourKernels(variants, 4);
+  const korvel::TrueColorKernels* variants[4];
+  const int count = korvel::RunnableTrueColorKernels(variants, 4);
   if (state.range(0) >= count) {
     state.SkipWithError("variant not runnable on this processor");
     return;
   }
-  const korvel::TrueColourKernels& kernels = *variants[state.range(0)];
+  const korvel::TrueColorKernels& kernels = *variants[state.range(0)];
   const korvel::RasterImage& image = ChartLikeImage();
   std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[kRowBytes * kHeight]);
   for (auto _ : state) {
