@@ -176,9 +176,8 @@ void TimeSaves(benchmark::State& state, const std::string& path, Save save) {
 
 void BM_Save24_Ours(benchmark::State& state) {
   RasterImage& image = CachedImage(kPhoto, state.range(0), state.range(1));
-  TimeSaves(state, FileName("ours24"), [&](const std::string& path) {
-    return image.SaveBmp(path.c_str());
-  });
+  TimeSaves(state, FileName("ours24"),
+            [&](const std::string& path) { return image.SaveBmp(path.c_str()); });
 }
 
 void BM_Save24_Stb(benchmark::State& state) {
@@ -237,7 +236,8 @@ void BM_Encode24_Memory(benchmark::State& state) {
   const RasterImage& image = CachedImage(kPhoto, state.range(0), state.range(1));
   std::vector<std::uint8_t> buffer(korvel::EncodedBmpSize(image));
   for (auto _ : state) {
-    if (!korvel::EncodeBmp(image, buffer.data(), buffer.size())) state.SkipWithError("encode failed");
+    if (!korvel::EncodeBmp(image, buffer.data(), buffer.size()))
+      state.SkipWithError("encode failed");
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * buffer.size());
@@ -257,10 +257,12 @@ void BM_Encode24_MemcpyFloor(benchmark::State& state) {
 
 void BM_Decode24_Memory(benchmark::State& state) {
   std::vector<std::uint8_t> encoded;
-  if (!korvel::EncodeBmp(CachedImage(kPhoto, state.range(0), state.range(1)), encoded)) std::abort();
+  if (!korvel::EncodeBmp(CachedImage(kPhoto, state.range(0), state.range(1)), encoded))
+    std::abort();
   for (auto _ : state) {
     RasterImage image;
-    if (!korvel::DecodeBmp(encoded.data(), encoded.size(), image)) state.SkipWithError("decode failed");
+    if (!korvel::DecodeBmp(encoded.data(), encoded.size(), image))
+      state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(image.ReadPixel(1, 1));
   }
   state.SetBytesProcessed(state.iterations() * encoded.size());
@@ -268,11 +270,12 @@ void BM_Decode24_Memory(benchmark::State& state) {
 
 void BM_Decode24_StbMemory(benchmark::State& state) {
   std::vector<std::uint8_t> encoded;
-  if (!korvel::EncodeBmp(CachedImage(kPhoto, state.range(0), state.range(1)), encoded)) std::abort();
+  if (!korvel::EncodeBmp(CachedImage(kPhoto, state.range(0), state.range(1)), encoded))
+    std::abort();
   for (auto _ : state) {
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(encoded.data(), static_cast<int>(encoded.size()), &width,
-                                            &height, &channels, 3);
+    stbi_uc* pixels = stbi_load_from_memory(encoded.data(), static_cast<int>(encoded.size()),
+                                            &width, &height, &channels, 3);
     if (pixels == nullptr) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(pixels[3]);
     stbi_image_free(pixels);
@@ -295,18 +298,16 @@ std::unique_ptr<RasterImage> AtDepth(Picture picture, int width, int height, int
 void BM_Save8_Ours(benchmark::State& state) {
   const auto picture = static_cast<Picture>(state.range(2));
   auto image = AtDepth(picture, state.range(0), state.range(1), 8);
-  TimeSaves(state, FileName("ours8"), [&](const std::string& path) {
-    return image->SaveBmp(path.c_str());
-  });
+  TimeSaves(state, FileName("ours8"),
+            [&](const std::string& path) { return image->SaveBmp(path.c_str()); });
   state.SetLabel(picture == kPhoto ? "photo" : "chart");
 }
 
 void BM_Save8_As24(benchmark::State& state) {
   const auto picture = static_cast<Picture>(state.range(2));
   RasterImage& image = CachedImage(picture, state.range(0), state.range(1));
-  TimeSaves(state, FileName("as24"), [&](const std::string& path) {
-    return image.SaveBmp(path.c_str());
-  });
+  TimeSaves(state, FileName("as24"),
+            [&](const std::string& path) { return image.SaveBmp(path.c_str()); });
   state.SetLabel(picture == kPhoto ? "photo" : "chart");
 }
 
@@ -345,7 +346,10 @@ void BigSizes(benchmark::internal::Benchmark* b) {
   b->Args({4096, 4096})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 void IndexedSizes(benchmark::internal::Benchmark* b) {
-  b->Args({2048, 1536, kChart})->Args({2048, 1536, kPhoto})->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Args({2048, 1536, kChart})
+      ->Args({2048, 1536, kPhoto})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 BENCHMARK(BM_Save24_Ours)->Apply(BigSizes);

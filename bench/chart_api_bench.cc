@@ -75,7 +75,8 @@ void BM_ChartTextToBmpBuffer(benchmark::State& state) {
   std::vector<std::uint8_t> buffer;
   for (auto _ : state) {
     korvel::Chart chart;
-    chart.Draw(korvel::ChartKind::kBar, korvel::ChartValues::FromText(Text().data(), Text().size()));
+    chart.Draw(korvel::ChartKind::kBar,
+               korvel::ChartValues::FromText(Text().data(), Text().size()));
     benchmark::DoNotOptimize(chart.Encode(buffer));
   }
 }
@@ -85,7 +86,8 @@ void BM_ChartTextToPngBuffer(benchmark::State& state) {
   std::vector<std::uint8_t> buffer;
   for (auto _ : state) {
     korvel::Chart chart;
-    chart.Draw(korvel::ChartKind::kBar, korvel::ChartValues::FromText(Text().data(), Text().size()));
+    chart.Draw(korvel::ChartKind::kBar,
+               korvel::ChartValues::FromText(Text().data(), Text().size()));
     benchmark::DoNotOptimize(chart.Encode(buffer, korvel::ChartFormat::kPng));
   }
   state.SetLabel(std::to_string(buffer.size()) + " bytes");
@@ -97,7 +99,8 @@ void BM_ChartTextToImage(benchmark::State& state) {
   korvel::RasterImage image;
   for (auto _ : state) {
     korvel::Chart chart;
-    chart.Draw(korvel::ChartKind::kBar, korvel::ChartValues::FromText(Text().data(), Text().size()));
+    chart.Draw(korvel::ChartKind::kBar,
+               korvel::ChartValues::FromText(Text().data(), Text().size()));
     benchmark::DoNotOptimize(chart.CopyToImage(image));
   }
 }

@@ -88,10 +88,26 @@ void BM_Floor(benchmark::State& state) {
   state.SetLabel(target == kNewFile ? "new file" : "existing file");
 }
 
-BENCHMARK(BM_Floor<false>)->Name("BM_WriteFloor")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor<true>)->Name("BM_ReplaceFloor")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Chart<GraphBar>)->Name("BM_GraphBar")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Chart<GraphLine>)->Name("BM_GraphLine")->Arg(kNewFile)->Arg(kExistingFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor<false>)
+    ->Name("BM_WriteFloor")
+    ->Arg(kNewFile)
+    ->Arg(kExistingFile)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor<true>)
+    ->Name("BM_ReplaceFloor")
+    ->Arg(kNewFile)
+    ->Arg(kExistingFile)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chart<GraphBar>)
+    ->Name("BM_GraphBar")
+    ->Arg(kNewFile)
+    ->Arg(kExistingFile)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chart<GraphLine>)
+    ->Name("BM_GraphLine")
+    ->Arg(kNewFile)
+    ->Arg(kExistingFile)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

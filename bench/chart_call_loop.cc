@@ -27,8 +27,8 @@ bool DrawFile(korvel::Chart& chart, const char* values, const char* out) {
 
 bool DrawFloats(korvel::Chart& chart, const korvel::ChartValues& parsed) {
   // The numbers arrive as floats, as from a NumPy array.
-  const korvel::ChartValues values =
-      korvel::ChartValues::FromFloats(parsed.Values(), static_cast<std::size_t>(parsed.ValueCount()));
+  const korvel::ChartValues values = korvel::ChartValues::FromFloats(
+      parsed.Values(), static_cast<std::size_t>(parsed.ValueCount()));
   chart.Draw(korvel::ChartKind::kBar, values);
   // A new block for each chart's bytes, as the module makes a new bytes
   // object for each, encoded into in place.

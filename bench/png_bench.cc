@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
   valueFile = argv[1];
   for (const bool bars : {true, false}) {
     const char* kind = bars ? "bar" : "line";
-    benchmark::RegisterBenchmark((std::string("BM_ChartEncodePng/") + kind).c_str(), BM_ChartEncodePng, bars)
+    benchmark::RegisterBenchmark((std::string("BM_ChartEncodePng/") + kind).c_str(),
+                                 BM_ChartEncodePng, bars)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("BM_ImageEncodePng/") + kind).c_str(), BM_ImageEncodePng, bars)
+    benchmark::RegisterBenchmark((std::string("BM_ImageEncodePng/") + kind).c_str(),
+                                 BM_ImageEncodePng, bars)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();

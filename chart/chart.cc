@@ -24,8 +24,10 @@ using PlotStep = void (*)(ChartCanvas&, ColorQuad, const float*, int, const char
 // The plotting step of kind; null for a kind that does not exist.
 PlotStep PlotStepOf(ChartKind kind) {
   switch (kind) {
-    case ChartKind::kBar: return chart::PlotBars;
-    case ChartKind::kLine: return chart::PlotLine;
+    case ChartKind::kBar:
+      return chart::PlotBars;
+    case ChartKind::kLine:
+      return chart::PlotLine;
   }
   return nullptr;
 }
@@ -66,12 +68,18 @@ void DrawValues(ChartCanvas& canvas, PlotStep plot, const ChartValues& values,
 
 const char* ChartStatusText(ChartStatus status) {
   switch (status) {
-    case ChartStatus::kOk: return "ok";
-    case ChartStatus::kSourceMissing: return "value source missing";
-    case ChartStatus::kSourceUnreadable: return "value source unreadable";
-    case ChartStatus::kNoMemory: return "no memory";
-    case ChartStatus::kNotWritten: return "image not written";
-    case ChartStatus::kInvalidArgument: return "invalid argument";
+    case ChartStatus::kOk:
+      return "ok";
+    case ChartStatus::kSourceMissing:
+      return "value source missing";
+    case ChartStatus::kSourceUnreadable:
+      return "value source unreadable";
+    case ChartStatus::kNoMemory:
+      return "no memory";
+    case ChartStatus::kNotWritten:
+      return "image not written";
+    case ChartStatus::kInvalidArgument:
+      return "invalid argument";
   }
   return "unknown status";
 }
@@ -118,9 +126,7 @@ bool Chart::PrepareCanvas() {
   return true;
 }
 
-bool Chart::Drawn() const {
-  return canvas_ != nullptr && report_.image == ChartStatus::kOk;
-}
+bool Chart::Drawn() const { return canvas_ != nullptr && report_.image == ChartStatus::kOk; }
 
 ChartReport Chart::Output(ChartStatus image, int imageError, std::size_t bytesWritten) const {
   ChartReport report = report_;

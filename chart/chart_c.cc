@@ -161,8 +161,8 @@ korvel_status korvel_chart_draw_stream(korvel_chart* chart, int kind, FILE* stre
   return DrawFrom(chart, kind, report, [stream] { return ChartValues::FromStream(stream); });
 }
 
-korvel_status korvel_chart_draw_text(korvel_chart* chart, int kind, const char* text,
-                                     size_t length, korvel_chart_report* report) {
+korvel_status korvel_chart_draw_text(korvel_chart* chart, int kind, const char* text, size_t length,
+                                     korvel_chart_report* report) {
   return DrawFrom(chart, kind, report,
                   [text, length] { return ChartValues::FromText(text, length); });
 }

@@ -62,9 +62,7 @@ int ChartCanvas::ColorNumber(ColorQuad color) {
   return colorCount_++;
 }
 
-bool ChartCanvas::PutPixel(int x, int y, ColorQuad color) {
-  return Fill(x, x, y, y, color);
-}
+bool ChartCanvas::PutPixel(int x, int y, ColorQuad color) { return Fill(x, x, y, y, color); }
 
 bool ChartCanvas::FillColumn(int x, int top, int bottom, ColorQuad color) {
   return Fill(x, x, top, bottom, color);
@@ -100,7 +98,9 @@ void ChartCanvas::PutColor(std::uint8_t* row, int x, int number) const {
 void ChartCanvas::BuildFile(std::uint8_t* file) {
   static_assert(bmp::RowBytes(kWidth, kDepth) == kRowBytes, "chart rows need no padding");
   std::uint8_t* rows = PutBmpHeaders(kWidth, kHeight, kDepth, 0, 0, file);
-  auto fileRow = [rows](int y) { return rows + static_cast<std::size_t>(kHeight - 1 - y) * kRowBytes; };
+  auto fileRow = [rows](int y) {
+    return rows + static_cast<std::size_t>(kHeight - 1 - y) * kRowBytes;
+  };
 
   // The working row starts as row 0; every later row is the one above with
   // its marked columns rewritten from the store.

@@ -101,9 +101,7 @@ class ChartCanvas {
 
   std::uint8_t* Column(int x) { return pixels_.get() + x * kHeight; }
   // Notes that column x may differ in row y from the row above.
-  void MarkChange(int x, int y) {
-    marks_[y * kMarkWords + x / 64] |= std::uint64_t{1} << (x % 64);
-  }
+  void MarkChange(int x, int y) { marks_[y * kMarkWords + x / 64] |= std::uint64_t{1} << (x % 64); }
   // Stores colour into the rectangle of columns left to right and rows top
   // to bottom (inclusive); false, storing nothing, when it is empty or
   // leaves the canvas, or when the canvas has no number left for colour.

@@ -19,11 +19,13 @@ namespace {
 // missing; one that exists but cannot be opened or read is unreadable.
 ChartStatus SourceStatus(const chart::ReadOutcome& outcome) {
   switch (outcome.result) {
-    case chart::ReadOutcome::kRead: return ChartStatus::kOk;
+    case chart::ReadOutcome::kRead:
+      return ChartStatus::kOk;
     case chart::ReadOutcome::kNotOpened:
       return outcome.error == ENOENT || outcome.error == ENOTDIR ? ChartStatus::kSourceMissing
                                                                  : ChartStatus::kSourceUnreadable;
-    case chart::ReadOutcome::kReadFailed: break;
+    case chart::ReadOutcome::kReadFailed:
+      break;
   }
   return ChartStatus::kSourceUnreadable;
 }

@@ -12,8 +12,7 @@ namespace {
 
 constexpr int kChartResult = 999;
 
-int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile,
-                      korvel::ChartKind kind) {
+int ServeChartRequest(const wchar_t* valueFile, const wchar_t* imageFile, korvel::ChartKind kind) {
   using namespace korvel;
   try {
     // A null value file gives no values, like a missing one: the axes are

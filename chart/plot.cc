@@ -14,8 +14,7 @@ constexpr int kPlotWidth = 700;
 
 // Draws column x from row top to row bottom (inclusive), cut to the canvas:
 // the same pixels as one PutPixel per row, stored as one run.
-void DrawColumnRun(ChartCanvas& canvas, int x, long long top, long long bottom,
-                   ColorQuad color) {
+void DrawColumnRun(ChartCanvas& canvas, int x, long long top, long long bottom, ColorQuad color) {
   if (x < 0 || x >= canvas.Width()) return;
   const long long first = std::max<long long>(top, 0);
   const long long last = std::min<long long>(bottom, canvas.Height() - 1);
@@ -52,8 +51,8 @@ void DrawAxes(ChartCanvas& canvas) {
   canvas.FillColumn(kAxisColumn, kAxisTop, kAxisRow, blue);
 }
 
-void PlotBars(ChartCanvas& canvas, ColorQuad color, const float* values,
-              int count, const ChartScale& chart) {
+void PlotBars(ChartCanvas& canvas, ColorQuad color, const float* values, int count,
+              const ChartScale& chart) {
   int x = kAxisColumn;
   for (int i = 0; i < count; ++i) {
     const int top = ValueRow(values[i], chart.scale);
@@ -64,8 +63,8 @@ void PlotBars(ChartCanvas& canvas, ColorQuad color, const float* values,
   }
 }
 
-void PlotLine(ChartCanvas& canvas, ColorQuad color, const float* values,
-              int count, const ChartScale& chart) {
+void PlotLine(ChartCanvas& canvas, ColorQuad color, const float* values, int count,
+              const ChartScale& chart) {
   float cursor = static_cast<float>(kAxisColumn);
   long long previous = kLineStartRow;
   for (int i = 0; i < count; ++i) {

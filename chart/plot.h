@@ -44,13 +44,13 @@ void DrawAxes(ChartCanvas& canvas);
 
 // One solid bar per value, W + 1 columns wide, side by side from column 10,
 // from the value's row down to the axis row.
-void PlotBars(ChartCanvas& canvas, ColorQuad color, const float* values,
-              int count, const ChartScale& chart);
+void PlotBars(ChartCanvas& canvas, ColorQuad color, const float* values, int count,
+              const ChartScale& chart);
 
 // A polyline from (10, 580) through the values: one pixel on every row a
 // segment crosses, the cursor moving right by W / height per pixel.
-void PlotLine(ChartCanvas& canvas, ColorQuad color, const float* values,
-              int count, const ChartScale& chart);
+void PlotLine(ChartCanvas& canvas, ColorQuad color, const float* values, int count,
+              const ChartScale& chart);
 
 }  // namespace chart
 }  // namespace korvel

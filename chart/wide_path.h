@@ -5,8 +5,8 @@
 #ifndef KORVELGRAPHLINE_CHART_WIDE_PATH_H_
 #define KORVELGRAPHLINE_CHART_WIDE_PATH_H_
 
-#include <string>
 #include <wchar.h>
+#include <string>
 
 namespace korvel {
 namespace chart {

@@ -8,8 +8,8 @@
 // the same depth, size and table, and to the pixels that the depth keeps.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include "fuzz/fuzz_file.h"
 #include "korvelgraphline/bmp_codec.h"
@@ -60,14 +60,15 @@ unsigned TouchAll(const RasterImage& image) {
 // cached.
 ColorQuad AsSaved(const RasterImage& image, int x, int y,
                   std::unordered_map<std::uint32_t, ColorQuad>& nearest) {
-  return korvel::testing::KeptByDepth(image.BitDepth(), image.ReadPixel(x, y), [&](const ColorQuad& p) {
-    const std::uint32_t key = p.blue | p.green << 8 | p.red << 16;
-    auto found = nearest.find(key);
-    if (found == nearest.end()) {
-      found = nearest.emplace(key, image.PaletteEntry(image.NearestPaletteIndex(p))).first;
-    }
-    return found->second;
-  });
+  return korvel::testing::KeptByDepth(
+      image.BitDepth(), image.ReadPixel(x, y), [&](const ColorQuad& p) {
+        const std::uint32_t key = p.blue | p.green << 8 | p.red << 16;
+        auto found = nearest.find(key);
+        if (found == nearest.end()) {
+          found = nearest.emplace(key, image.PaletteEntry(image.NearestPaletteIndex(p))).first;
+        }
+        return found->second;
+      });
 }
 
 }  // namespace
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   volatile unsigned sink = TouchAll(image);
   (void)sink;
   if (!loaded) {
-    const bool untouched = image.BitDepth() == 24 && size >= 2 && (data[0] != 'B' || data[1] != 'M');
+    const bool untouched =
+        image.BitDepth() == 24 && size >= 2 && (data[0] != 'B' || data[1] != 'M');
     const ColorQuad p = image.ReadPixel(0, 0);
     Require(image.Width() == 1 && image.Height() == 1 && (image.BitDepth() == 1 || untouched) &&
                 p.blue == 255 && p.green == 255 && p.red == 255 && p.alpha == 0,

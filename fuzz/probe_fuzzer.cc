@@ -15,8 +15,8 @@ using korvel::fuzz::Require;
 
 // The value of the `width` bytes at offset, or fallback when the data ends
 // before them.
-std::uint32_t FieldOr(const std::uint8_t* data, std::size_t size, std::size_t offset,
-                      int width, std::uint32_t fallback) {
+std::uint32_t FieldOr(const std::uint8_t* data, std::size_t size, std::size_t offset, int width,
+                      std::uint32_t fallback) {
   if (offset + width > size) return fallback;
   std::uint32_t value = 0;
   for (int i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(data[offset + i]) << (8 * i);

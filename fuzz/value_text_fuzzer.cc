@@ -51,7 +51,8 @@ void CheckText(const std::uint8_t* data, std::size_t size) {
 // Reads a little-endian int from the input, or 0 past its end.
 int IntAt(const std::uint8_t* data, std::size_t size, std::size_t offset) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4 && offset + i < size; ++i) value |= std::uint32_t{data[offset + i]} << (8 * i);
+  for (std::size_t i = 0; i < 4 && offset + i < size; ++i)
+    value |= std::uint32_t{data[offset + i]} << (8 * i);
   return static_cast<int>(value);
 }
 
@@ -100,7 +101,8 @@ void CheckCArguments(const std::uint8_t* data, std::size_t size) {
   const bool encodeValid = floatsValid && formatKnown && !nullLength;
   Require((status == KORVEL_OK) == encodeValid, "encode checks");
   Require((bytes != nullptr) == encodeValid, "a block only on success");
-  if (encodeValid && format == KORVEL_FORMAT_BMP) Require(length == KORVEL_CHART_BMP_BYTES, "BMP length");
+  if (encodeValid && format == KORVEL_FORMAT_BMP)
+    Require(length == KORVEL_CHART_BMP_BYTES, "BMP length");
   if (encodeValid) Require(length > 8 && length <= KORVEL_CHART_BMP_BYTES, "encoded length");
   korvel_free(bytes);
 

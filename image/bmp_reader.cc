@@ -28,8 +28,8 @@
 #include "image/bmp_layout.h"
 #include "image/bmp_rows.h"
 #include "image/byte_cursor.h"
-#include "image/pixel_tiles.h"
 #include "image/pixel_store.h"
+#include "image/pixel_tiles.h"
 #include "image/unique_file.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
@@ -38,7 +38,6 @@
 
 namespace korvel {
 namespace {
-
 
 // Largest image a file may ask for: 2^28 pixels are 1 GiB in memory.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
@@ -101,7 +100,8 @@ class FileRest {
     // A pipe: read and dropped, a block at a time.
     const std::size_t blockBytes = blockRows_ * rowBytes_;
     while (count > 0) {
-      const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(count, blockBytes));
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<std::int64_t>(count, blockBytes));
       if (std::fread(rows_.get(), 1, wanted, file_) < wanted) return;
       count -= static_cast<std::int64_t>(wanted);
     }
@@ -140,8 +140,9 @@ class FileRest {
     if (stride_ != rowBytes_) return ReadGathered(done, bytes);
 #endif
     while (done < bytes) {
-      const std::size_t wanted =
-          stride_ == rowBytes_ ? bytes - done : std::min(bytes - done, rowBytes_ - done % rowBytes_);
+      const std::size_t wanted = stride_ == rowBytes_
+                                     ? bytes - done
+                                     : std::min(bytes - done, rowBytes_ - done % rowBytes_);
       const std::size_t got = std::fread(Place(done), 1, wanted, file_);
       done += got;
       if (got < wanted) break;
@@ -198,8 +199,8 @@ void CopyToScratch(const std::uint8_t* in, int rows, std::size_t rowBytes, std::
 // the cache at the memory's full speed. Rows read from a file arrive in
 // the cache, read straight to where the decoder takes them (FileRest).
 template <typename Decode, typename Ended>
-void TakeRows(bmp::ByteCursor& cursor, FileRest* file, int depth, int height,
-              std::size_t rowBytes, Decode decode, Ended ended) {
+void TakeRows(bmp::ByteCursor& cursor, FileRest* file, int depth, int height, std::size_t rowBytes,
+              Decode decode, Ended ended) {
   if (file != nullptr) {
     for (int done = 0; done < height; done += file->BlockRows()) {
       const int rows = std::min(file->BlockRows(), height - done);
@@ -401,15 +402,15 @@ void BmpLoad::ReadRows() {
       });
 }
 
-void BmpLoad::DecodeWords(const WordLayout& layout, const std::uint8_t* in, int yFirst,
-                          int rows, std::size_t rowBytes, int columns) {
+void BmpLoad::DecodeWords(const WordLayout& layout, const std::uint8_t* in, int yFirst, int rows,
+                          std::size_t rowBytes, int columns) {
   tiles::RowsToStore(image_, in, yFirst, rows, rowBytes, columns,
-              [&layout](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const unsigned word = bmp::LoadLittleEndian<std::uint16_t>(row + 2 * x);
-                pixel.blue = layout.blue.Of(word);
-                pixel.green = layout.green.Of(word);
-                pixel.red = layout.red.Of(word);  // alpha stays 0
-              });
+                     [&layout](const std::uint8_t* row, int x, ColorQuad& pixel) {
+                       const unsigned word = bmp::LoadLittleEndian<std::uint16_t>(row + 2 * x);
+                       pixel.blue = layout.blue.Of(word);
+                       pixel.green = layout.green.Of(word);
+                       pixel.red = layout.red.Of(word);  // alpha stays 0
+                     });
 }
 
 // 16-bit rows. When the data ends, every pixel not reached repeats the last

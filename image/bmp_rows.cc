@@ -32,8 +32,8 @@ std::uint16_t Word565(const ColorQuad& pixel) {
 // 8-bit image) carries into its neighbour, as the per-row encoders always
 // did.
 template <int bitsPerPixel>
-void EncodeIndexedRows(const RasterImage& image, NearestIndexSearch& search, int yFirst,
-                       int rows, std::size_t rowBytes, std::uint8_t* out) {
+void EncodeIndexedRows(const RasterImage& image, NearestIndexSearch& search, int yFirst, int rows,
+                       std::size_t rowBytes, std::uint8_t* out) {
   constexpr int kPerByte = 8 / bitsPerPixel;
   tiles::StoreToRows(image, yFirst, rows, rowBytes, out,
                      tiles::EachPixel([&search](const ColorQuad& p, std::uint8_t* row, int x) {
@@ -87,10 +87,10 @@ namespace {
 void DecodeRows32(RasterImage& image, const std::uint8_t* in, int yFirst, int rows,
                   std::size_t rowBytes) {
   tiles::RowsToStore(image, in, yFirst, rows, rowBytes, image.Width(),
-              [](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const std::uint8_t* p = row + 4 * x;
-                pixel = ColorQuad{p[0], p[1], p[2], p[3]};
-              });
+                     [](const std::uint8_t* row, int x, ColorQuad& pixel) {
+                       const std::uint8_t* p = row + 4 * x;
+                       pixel = ColorQuad{p[0], p[1], p[2], p[3]};
+                     });
 }
 
 // Indexed rows: every byte value maps to its table entry, or to white where
@@ -103,10 +103,10 @@ void DecodeIndexedRows(RasterImage& image, const std::uint8_t* in, int yFirst, i
   constexpr int kPerByte = 8 / bitsPerPixel;
   constexpr unsigned kMask = (1u << bitsPerPixel) - 1;
   tiles::RowsToStore(image, in, yFirst, rows, rowBytes, image.Width(),
-              [&entries](const std::uint8_t* row, int x, ColorQuad& pixel) {
-                const int shift = (kPerByte - 1 - x % kPerByte) * bitsPerPixel;
-                pixel = entries[(row[x / kPerByte] >> shift) & kMask];
-              });
+                     [&entries](const std::uint8_t* row, int x, ColorQuad& pixel) {
+                       const int shift = (kPerByte - 1 - x % kPerByte) * bitsPerPixel;
+                       pixel = entries[(row[x / kPerByte] >> shift) & kMask];
+                     });
 }
 
 }  // namespace
@@ -114,12 +114,23 @@ void DecodeIndexedRows(RasterImage& image, const std::uint8_t* in, int yFirst, i
 void DecodeRows(RasterImage& image, int depth, const std::uint8_t* in, int yFirst, int rows,
                 std::size_t rowBytes) {
   switch (depth) {
-    case 32: DecodeRows32(image, in, yFirst, rows, rowBytes); break;
-    case 24: FastestTrueColorKernels().decodeRows24(image, in, yFirst, rows, rowBytes); break;
-    case 8: DecodeIndexedRows<8>(image, in, yFirst, rows, rowBytes); break;
-    case 4: DecodeIndexedRows<4>(image, in, yFirst, rows, rowBytes); break;
-    case 1: DecodeIndexedRows<1>(image, in, yFirst, rows, rowBytes); break;
-    default: break;
+    case 32:
+      DecodeRows32(image, in, yFirst, rows, rowBytes);
+      break;
+    case 24:
+      FastestTrueColorKernels().decodeRows24(image, in, yFirst, rows, rowBytes);
+      break;
+    case 8:
+      DecodeIndexedRows<8>(image, in, yFirst, rows, rowBytes);
+      break;
+    case 4:
+      DecodeIndexedRows<4>(image, in, yFirst, rows, rowBytes);
+      break;
+    case 1:
+      DecodeIndexedRows<1>(image, in, yFirst, rows, rowBytes);
+      break;
+    default:
+      break;
   }
 }
 
@@ -129,8 +140,8 @@ namespace {
 
 // True when row y exists and a row of size bytes holds the image's width at
 // bytesPerPixel / pixelsPerByte bytes a pixel.
-bool RowHolds(const RasterImage& image, const std::uint8_t* row, int size, int y,
-              int bytesPerPixel, int pixelsPerByte) {
+bool RowHolds(const RasterImage& image, const std::uint8_t* row, int size, int y, int bytesPerPixel,
+              int pixelsPerByte) {
   return row != nullptr && y >= 0 && y < image.Height() &&
          std::int64_t{image.Width()} * bytesPerPixel <= std::int64_t{size} * pixelsPerByte;
 }

@@ -22,8 +22,8 @@
 #include "image/bmp_rows.h"
 #include "image/bmp_writing.h"
 #include "image/palette_search.h"
-#include "image/pixel_tiles.h"
 #include "image/pixel_store.h"
+#include "image/pixel_tiles.h"
 #include "korvelgraphline/bmp_codec.h"
 #include "korvelgraphline/bmp_format.h"
 #include "korvelgraphline/raster_image.h"
@@ -75,7 +75,8 @@ class BmpEncoding {
   // Encodes `count` file rows at out, stride bytes apart, starting `done`
   // rows from the bottom, padding included.
   void PutRows(int done, int count, std::size_t stride, std::uint8_t* out) {
-    bmp::EncodeRows(image_, image_.BitDepth(), search_, image_.Height() - 1 - done, count, stride, out);
+    bmp::EncodeRows(image_, image_.BitDepth(), search_, image_.Height() - 1 - done, count, stride,
+                    out);
     ClearRowPadding(out, count, stride, rowBytes_, pixelBytes_);
   }
 
@@ -134,8 +135,8 @@ std::uint64_t BmpFileBytes(int width, int height, int depth) {
          bmp::RowBytes(width, depth) * static_cast<std::uint64_t>(height);
 }
 
-std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm,
-                            int verticalPpm, std::uint8_t* out) {
+std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm, int verticalPpm,
+                            std::uint8_t* out) {
   auto put = [&out](auto field) {
     bmp::StoreLittleEndian(out, field);
     out += sizeof field;

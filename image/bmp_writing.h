@@ -22,8 +22,8 @@ std::uint64_t BmpFileBytes(int width, int height, int depth);
 // given stored resolutions (0 = not set, written as the default); returns
 // the position after them. The caller has checked that the file size fits
 // bfSize.
-std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm,
-                            int verticalPpm, std::uint8_t* out);
+std::uint8_t* PutBmpHeaders(int width, int height, int depth, int horizontalPpm, int verticalPpm,
+                            std::uint8_t* out);
 
 }  // namespace korvel
 

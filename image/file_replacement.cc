@@ -80,15 +80,13 @@ void PutRandomSuffix(char* out) {
   static std::atomic<unsigned long long> counter{0};
   unsigned long long x = counter.fetch_add(1, std::memory_order_relaxed);
   x ^= static_cast<unsigned long long>(ProcessNumber()) << 32;
-  x ^= static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  x ^= static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   // splitmix64: every input bit reaches every output bit.
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   x ^= x >> 31;
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int i = 0; i < kSuffixLength; ++i, x /= 62) out[i] = kAlphabet[x % 62];
   out[kSuffixLength] = '\0';
 }
@@ -161,8 +159,7 @@ int ExamineTarget(const char* path, TargetFacts& facts) {
   if (GetFileType(handle) != FILE_TYPE_DISK ||
       (GetFileInformationByHandle(handle, &information) && information.nNumberOfLinks > 1)) {
     facts.inPlace = true;
-  } else if (attributes != INVALID_FILE_ATTRIBUTES &&
-             (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     char final[kPathCapacity];
     const DWORD length = GetFinalPathNameByHandleA(handle, final, sizeof final, 0);
     if (length > 0 && length < sizeof final) PutPath(facts.path, 0, final, length);
@@ -240,9 +237,7 @@ int KeepTargetAttributes(int descriptor, const TargetFacts& facts) {
   return fchmod(descriptor, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-int RenameOver(const char* from, const char* to) {
-  return std::rename(from, to) == 0 ? 0 : errno;
-}
+int RenameOver(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : errno; }
 
 int RemoveFile(const char* path) { return unlink(path); }
 
@@ -333,16 +328,16 @@ bool FileReplacement::Write(const void* bytes, std::size_t length) {
 }
 
 #ifdef _WIN32
-bool FileReplacement::WriteRuns(const std::uint8_t* first, std::size_t runBytes,
-                                std::size_t stride, int count) {
+bool FileReplacement::WriteRuns(const std::uint8_t* first, std::size_t runBytes, std::size_t stride,
+                                int count) {
   for (int i = 0; i < count; ++i, first += stride) {
     if (!Write(first, runBytes)) return false;
   }
   return true;
 }
 #else
-bool FileReplacement::WriteRuns(const std::uint8_t* first, std::size_t runBytes,
-                                std::size_t stride, int count) {
+bool FileReplacement::WriteRuns(const std::uint8_t* first, std::size_t runBytes, std::size_t stride,
+                                int count) {
   if (error_ != 0 || descriptor_ < 0) return Fail(error_ != 0 ? error_ : EBADF);
   if (runBytes == 0) return true;
   // A batch of runs per call; a call that writes part of a batch goes on

@@ -89,7 +89,6 @@ class FileReplacement {
   static constexpr std::size_t kPathCapacity = 4096;
 
  private:
-
   bool Fail(int error);
   void Abandon();
 

@@ -43,7 +43,8 @@ Block CutBlock(const RasterImage& source, int left, int right, int bottom, int t
   }
   const long long spanY = static_cast<long long>(bottom) - top;
   if (destinationY + spanY >= destination.Height()) {
-    bottom = static_cast<int>(static_cast<long long>(top) + destination.Height() - 1 - destinationY);
+    bottom =
+        static_cast<int>(static_cast<long long>(top) + destination.Height() - 1 - destinationY);
   }
   return Block{left, right, top, bottom};
 }
@@ -100,9 +101,8 @@ void CopyPixel(RasterImage& source, int sourceX, int sourceY, RasterImage& desti
   destination.PixelAt(destinationX, destinationY) = pixel;
 }
 
-void CopyPixelUnlessKey(RasterImage& source, int sourceX, int sourceY,
-                        RasterImage& destination, int destinationX, int destinationY,
-                        const ColorQuad& key) {
+void CopyPixelUnlessKey(RasterImage& source, int sourceX, int sourceY, RasterImage& destination,
+                        int destinationX, int destinationY, const ColorQuad& key) {
   const ColorQuad pixel = source.PixelAt(sourceX, sourceY);
   if (HasKeyColor(pixel, key)) return;
   destination.PixelAt(destinationX, destinationY) = pixel;
@@ -110,10 +110,9 @@ void CopyPixelUnlessKey(RasterImage& source, int sourceX, int sourceY,
 
 void CopyPixelBlock(RasterImage& source, int left, int right, int bottom, int top,
                     RasterImage& destination, int destinationX, int destinationY) {
-  CopyBlock(source, left, right, bottom, top, destination, destinationX, destinationY,
-            [&](int x, int y, int toX, int toY) {
-              CopyPixel(source, x, y, destination, toX, toY);
-            });
+  CopyBlock(
+      source, left, right, bottom, top, destination, destinationX, destinationY,
+      [&](int x, int y, int toX, int toY) { CopyPixel(source, x, y, destination, toX, toY); });
 }
 
 void CopyPixelBlockUnlessKey(RasterImage& source, int left, int right, int bottom, int top,

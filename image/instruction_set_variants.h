@@ -38,8 +38,8 @@ struct InstructionSetVariant {
 // Writes the variants of `all` that this processor runs to variants, in
 // order, at most capacity of them; returns how many.
 template <typename Kernels, std::size_t kCount>
-int RunnableVariants(const InstructionSetVariant<Kernels> (&all)[kCount],
-                     const Kernels* variants[], int capacity) {
+int RunnableVariants(const InstructionSetVariant<Kernels> (&all)[kCount], const Kernels* variants[],
+                     int capacity) {
   int count = 0;
   for (const InstructionSetVariant<Kernels>& variant : all) {
     if (count < capacity && (variant.runs == nullptr || variant.runs())) {

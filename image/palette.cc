@@ -28,17 +28,16 @@ bool IsSupportedDepth(int depth) {
 // 4 bits: bit 0 of the index selects red, bit 1 green, bit 2 blue, at 128
 // for entries 0-7 and at 255 for 9-15; entry 8 is the light gray.
 constexpr ColorQuad kStandard4[16] = {
-    Rgb(0, 0, 0),       Rgb(128, 0, 0),     Rgb(0, 128, 0),   Rgb(128, 128, 0),
-    Rgb(0, 0, 128),     Rgb(128, 0, 128),   Rgb(0, 128, 128), Rgb(128, 128, 128),
-    Rgb(192, 192, 192), Rgb(255, 0, 0),     Rgb(0, 255, 0),   Rgb(255, 255, 0),
-    Rgb(0, 0, 255),     Rgb(255, 0, 255),   Rgb(0, 255, 255), Rgb(255, 255, 255)};
+    Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
+    Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(128, 128, 128),
+    Rgb(192, 192, 192), Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
+    Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
 
 // 8 bits: the fixed entries at both ends of the table, which replace the
 // regular 3-3-2 ramp there.
 constexpr ColorQuad kStandard8Low[10] = {
-    Rgb(0, 0, 0),       Rgb(128, 0, 0),     Rgb(0, 128, 0),     Rgb(128, 128, 0),
-    Rgb(0, 0, 128),     Rgb(128, 0, 128),   Rgb(0, 128, 128),   Rgb(192, 192, 192),
-    Rgb(192, 220, 192), Rgb(166, 202, 240)};
+    Rgb(0, 0, 0),     Rgb(128, 0, 0),   Rgb(0, 128, 0),     Rgb(128, 128, 0),   Rgb(0, 0, 128),
+    Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(192, 192, 192), Rgb(192, 220, 192), Rgb(166, 202, 240)};
 constexpr ColorQuad kStandard8High[10] = {
     Rgb(255, 251, 240), Rgb(160, 160, 164), Rgb(128, 128, 128), Rgb(255, 0, 0),
     Rgb(0, 255, 0),     Rgb(255, 255, 0),   Rgb(0, 0, 255),     Rgb(255, 0, 255),
@@ -46,9 +45,9 @@ constexpr ColorQuad kStandard8High[10] = {
 
 void FillStandard8(ColorQuad* table) {
   for (int i = 0; i < 256; ++i) {
-    table[i] = Rgb(static_cast<std::uint8_t>((i % 8) * 32),
-                   static_cast<std::uint8_t>(((i / 8) % 8) * 32),
-                   static_cast<std::uint8_t>((i / 64) * 64));
+    table[i] =
+        Rgb(static_cast<std::uint8_t>((i % 8) * 32), static_cast<std::uint8_t>(((i / 8) % 8) * 32),
+            static_cast<std::uint8_t>((i / 64) * 64));
   }
   for (int i = 0; i < 10; ++i) {
     table[i] = kStandard8Low[i];

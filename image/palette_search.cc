@@ -93,8 +93,8 @@ std::uint8_t NearestIndexSearch::ScanAll(const ColorQuad& color) const {
 }
 
 std::uint8_t NearestIndexSearch::Find(const ColorQuad& color) {
-  const std::uint32_t key = (std::uint32_t{color.red} << 16) |
-                            (std::uint32_t{color.green} << 8) | color.blue;
+  const std::uint32_t key =
+      (std::uint32_t{color.red} << 16) | (std::uint32_t{color.green} << 8) | color.blue;
   if (key == lastKey_) return lastIndex_;
   std::uint8_t index;
   if (!Fast()) {

@@ -43,9 +43,12 @@ int AppendBytes(spng_ctx*, void* user, void* bytes, std::size_t length) {
 
 std::uint8_t ColorType(RowFormat format) {
   switch (format) {
-    case RowFormat::kIndexed: return SPNG_COLOR_TYPE_INDEXED;
-    case RowFormat::kRgb: return SPNG_COLOR_TYPE_TRUECOLOR;
-    default: return SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    case RowFormat::kIndexed:
+      return SPNG_COLOR_TYPE_INDEXED;
+    case RowFormat::kRgb:
+      return SPNG_COLOR_TYPE_TRUECOLOR;
+    default:
+      return SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   }
 }
 
@@ -144,7 +147,8 @@ int IndexBitDepth(int count) {
   return bits;
 }
 
-EncodeResult EncodePicture(const Picture& picture, RowSource& rows, std::vector<std::uint8_t>& out) {
+EncodeResult EncodePicture(const Picture& picture, RowSource& rows,
+                           std::vector<std::uint8_t>& out) {
   out.clear();
   Context context(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!context) return EncodeResult::kNoMemory;

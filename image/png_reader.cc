@@ -239,7 +239,8 @@ void PngLoad::DecodeBlock(const std::uint8_t* rows, int yFirst, int count, std::
     case SPNG_COLOR_TYPE_TRUECOLOR:
       decode([&](const std::uint8_t* row, int x, ColorQuad& pixel) {
         const std::uint8_t* p = row + 3 * x;
-        const bool clear = transparency_ && p[0] == keyRed_ && p[1] == keyGreen_ && p[2] == keyBlue_;
+        const bool clear =
+            transparency_ && p[0] == keyRed_ && p[1] == keyGreen_ && p[2] == keyBlue_;
         pixel = ColorQuad{p[2], p[1], p[0], clear ? std::uint8_t{0} : opaque};
       });
       return;
@@ -287,7 +288,7 @@ void PngLoad::TakeResolution() {
   spng_phys phys{};
   const bool metres = spng_get_phys(context_, &phys) == 0 && phys.unit_specifier == 1;
   image_.SetPixelsPerMetre(metres ? static_cast<int>(phys.ppu_x) : 0,
-                                   metres ? static_cast<int>(phys.ppu_y) : 0);
+                           metres ? static_cast<int>(phys.ppu_y) : 0);
 }
 
 PngResult PngLoad::Run(int sourceError) {

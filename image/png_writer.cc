@@ -15,9 +15,9 @@
 #include "image/bmp_layout.h"
 #include "image/bmp_writing.h"
 #include "image/palette_search.h"
+#include "image/pixel_store.h"
 #include "image/pixel_tiles.h"
 #include "image/png_writing.h"
-#include "image/pixel_store.h"
 #include "korvelgraphline/png.h"
 #include "korvelgraphline/raster_image.h"
 
@@ -119,10 +119,14 @@ class IndexRows final : public png::RowSource {
 
   void FillRows(int y, int count, std::uint8_t* out, std::size_t rowBytes) override {
     switch (bits_) {
-      case 1: return Fill<1>(y, count, out, rowBytes);
-      case 2: return Fill<2>(y, count, out, rowBytes);
-      case 4: return Fill<4>(y, count, out, rowBytes);
-      default: return Fill<8>(y, count, out, rowBytes);
+      case 1:
+        return Fill<1>(y, count, out, rowBytes);
+      case 2:
+        return Fill<2>(y, count, out, rowBytes);
+      case 4:
+        return Fill<4>(y, count, out, rowBytes);
+      default:
+        return Fill<8>(y, count, out, rowBytes);
     }
   }
 
@@ -211,7 +215,7 @@ png::EncodeResult EncodeIndexed(const RasterImage& image, png::Picture& picture,
 // A truecolour image of at most 256 colours. At 32 bits the translucent
 // colours come first, so that the transparency table stops after them.
 png::EncodeResult EncodeFewColors(const RasterImage& image, FewColors& colors,
-                                   png::Picture& picture, std::vector<std::uint8_t>& out) {
+                                  png::Picture& picture, std::vector<std::uint8_t>& out) {
   const int depth = image.BitDepth();
   if (depth == 32) {
     std::uint32_t order[kMaxPaletteColors];

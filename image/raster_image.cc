@@ -35,10 +35,7 @@ int TruncateToInt(double value) {
 }  // namespace
 
 RasterImage::RasterImage()
-    : depth_(24),
-      store_(PixelStore::Filled(1, 1, kWhite)),
-      horizontalPpm_(0),
-      verticalPpm_(0) {}
+    : depth_(24), store_(PixelStore::Filled(1, 1, kWhite)), horizontalPpm_(0), verticalPpm_(0) {}
 
 RasterImage::~RasterImage() = default;
 
@@ -100,8 +97,7 @@ int IntegerPower(int base, int exponent) {
   // gives the same wrapped product as repeated multiplication, in log time.
   std::uint32_t result = 1;
   std::uint32_t factor = static_cast<std::uint32_t>(base);
-  for (unsigned remaining = exponent > 0 ? exponent : 0; remaining != 0;
-       remaining >>= 1) {
+  for (unsigned remaining = exponent > 0 ? exponent : 0; remaining != 0; remaining >>= 1) {
     if (remaining & 1u) result *= factor;
     factor *= factor;
   }
@@ -109,8 +105,7 @@ int IntegerPower(int base, int exponent) {
 }
 
 bool TypeSizesValid() {
-  return CHAR_BIT == 8 && sizeof(std::uint8_t) == 1 &&
-         sizeof(std::uint16_t) * CHAR_BIT == 16 &&
+  return CHAR_BIT == 8 && sizeof(std::uint8_t) == 1 && sizeof(std::uint16_t) * CHAR_BIT == 16 &&
          sizeof(std::uint32_t) * CHAR_BIT == 32;
 }
 

@@ -189,12 +189,8 @@ class Rescaler {
   }
 
  private:
-  const ColorQuad* OldColumn(int x, int y = 0) const {
-    return image_.Store().Column(x) + y;
-  }
-  ColorQuad& NewPixel(int x, int y) {
-    return out_[static_cast<std::size_t>(x) * newHeight_ + y];
-  }
+  const ColorQuad* OldColumn(int x, int y = 0) const { return image_.Store().Column(x) + y; }
+  ColorQuad& NewPixel(int x, int y) { return out_[static_cast<std::size_t>(x) * newHeight_ + y]; }
 
   // Twelve arrays read side by side; a cache line of padding after each
   // keeps them from falling into the same cache sets.
@@ -230,8 +226,8 @@ class Rescaler {
   // columns far apart, where the processor would not foresee the reads.
   void Prefetch(int x) const {
     const char* first = reinterpret_cast<const char*>(OldColumn(x, rows_.first[bandTop_]));
-    const char* last = reinterpret_cast<const char*>(
-        OldColumn(x, rows_.second[bandTop_ + bandRows_ - 1]));
+    const char* last =
+        reinterpret_cast<const char*>(OldColumn(x, rows_.second[bandTop_ + bandRows_ - 1]));
 #if defined(__GNUC__)
     for (const char* line = first; line <= last; line += kCacheLine) {
       __builtin_prefetch(line);
@@ -272,8 +268,8 @@ class Rescaler {
     const ColorQuad* edge = OldColumn(oldWidth_ - 1);
     ColorQuad* out = &NewPixel(newWidth_ - 1, top);
     for (int k = 0; k < count; ++k) {
-      out[k] = InterpolateEdge(edge[rows_.first[top + k]], edge[rows_.second[top + k]],
-                               rowFraction[k]);
+      out[k] =
+          InterpolateEdge(edge[rows_.first[top + k]], edge[rows_.second[top + k]], rowFraction[k]);
     }
   }
 

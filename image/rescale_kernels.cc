@@ -53,10 +53,9 @@ KORVEL_ALWAYS_INLINE std::uint32_t Truncate(double value) {
 // top-left; blue adds bottom-right, top-left, top-right and bottom-left.
 // kColumns new columns between the same two old columns share the loads.
 template <int kColumns>
-KORVEL_ALWAYS_INLINE void InterpolateColumns(const SampledColumn& left,
-                                             const SampledColumn& right, const double* fxs,
-                                             const double* rowFraction, int count,
-                                             ColorQuad* const* outs) {
+KORVEL_ALWAYS_INLINE void InterpolateColumns(const SampledColumn& left, const SampledColumn& right,
+                                             const double* fxs, const double* rowFraction,
+                                             int count, ColorQuad* const* outs) {
   const double* const* topLeft = left.upper;
   const double* const* bottomLeft = left.lower;
   const double* const* topRight = right.upper;
@@ -97,21 +96,20 @@ KORVEL_ALWAYS_INLINE void InterpolateColumns(const SampledColumn& left,
   }
 }
 
-#define KORVEL_RESCALE_VARIANT(Name, Attributes)                                          \
-  Attributes void Gather##Name(const ColorQuad* column, const int* rows, int count,        \
-                               double* blue, double* green, double* red) {                \
-    GatherChannels(column, rows, count, blue, green, red);                                \
-  }                                                                                       \
-  Attributes void Interpolate##Name(const SampledColumn& left, const SampledColumn& right, \
-                                    double fx, const double* rowFraction, int count,      \
-                                    ColorQuad* out) {                                     \
-    InterpolateColumns<1>(left, right, &fx, rowFraction, count, &out);                    \
-  }                                                                                       \
-  Attributes void InterpolatePair##Name(const SampledColumn& left,                        \
-                                        const SampledColumn& right, const double* fx,     \
-                                        const double* rowFraction, int count,             \
-                                        ColorQuad* const* out) {                          \
-    InterpolateColumns<2>(left, right, fx, rowFraction, count, out);                      \
+#define KORVEL_RESCALE_VARIANT(Name, Attributes)                                                  \
+  Attributes void Gather##Name(const ColorQuad* column, const int* rows, int count, double* blue, \
+                               double* green, double* red) {                                      \
+    GatherChannels(column, rows, count, blue, green, red);                                        \
+  }                                                                                               \
+  Attributes void Interpolate##Name(const SampledColumn& left, const SampledColumn& right,        \
+                                    double fx, const double* rowFraction, int count,              \
+                                    ColorQuad* out) {                                             \
+    InterpolateColumns<1>(left, right, &fx, rowFraction, count, &out);                            \
+  }                                                                                               \
+  Attributes void InterpolatePair##Name(const SampledColumn& left, const SampledColumn& right,    \
+                                        const double* fx, const double* rowFraction, int count,   \
+                                        ColorQuad* const* out) {                                  \
+    InterpolateColumns<2>(left, right, fx, rowFraction, count, out);                              \
   }
 
 KORVEL_RESCALE_VARIANT(Baseline, )

@@ -27,8 +27,8 @@ struct RescaleKernels {
 
   // Reads the pixels of an old column at the given rows (count of them)
   // into the doubles of their blue, green and red.
-  void (*gather)(const ColorQuad* column, const int* rows, int count, double* blue,
-                 double* green, double* red);
+  void (*gather)(const ColorQuad* column, const int* rows, int count, double* blue, double* green,
+                 double* red);
 
   // Fills count new pixels of one column (alpha 0) between the old columns
   // left and right, fx of the way from left to right, the new rows at the
@@ -38,9 +38,8 @@ struct RescaleKernels {
 
   // The same for two new columns between the same two old columns, at fx[0]
   // and fx[1], into out[0] and out[1]: they share the loads.
-  void (*interpolatePair)(const SampledColumn& left, const SampledColumn& right,
-                          const double* fx, const double* rowFraction, int count,
-                          ColorQuad* const* out);
+  void (*interpolatePair)(const SampledColumn& left, const SampledColumn& right, const double* fx,
+                          const double* rowFraction, int count, ColorQuad* const* out);
 };
 
 // The variants this processor runs, the baseline first and the fastest

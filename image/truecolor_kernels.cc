@@ -28,7 +28,8 @@ namespace {
 
 // Blue, green and red of p in the low three bytes, as one load and a mask.
 std::uint64_t Bgr(const ColorQuad& p) {
-  return bmp::LoadLittleEndian<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(&p)) & 0xFFFFFFu;
+  return bmp::LoadLittleEndian<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(&p)) &
+         0xFFFFFFu;
 }
 
 // Stores the blue, green and red of eight pixels (as Bgr gives them) as
@@ -57,13 +58,15 @@ void EncodeColumnRange(const RasterImage& image, int xBegin, int xEnd, int yTop,
     for (int y = yTop; y <= yBottom; ++y) {
       std::uint64_t p[kColumns];
       for (int j = 0; j < kColumns; ++j) p[j] = Bgr(column[j][y]);
-      StoreEightBgr(p, FileRow(out, yFirst, y, rowBytes) + 3 * static_cast<std::size_t>(x0 - xBegin));
+      StoreEightBgr(p,
+                    FileRow(out, yFirst, y, rowBytes) + 3 * static_cast<std::size_t>(x0 - xBegin));
     }
   }
   for (; x0 < xEnd; ++x0) {
     const ColorQuad* column = image.Store().Column(x0);
     for (int y = yTop; y <= yBottom; ++y) {
-      StoreBgr(column[y], FileRow(out, yFirst, y, rowBytes) + 3 * static_cast<std::size_t>(x0 - xBegin));
+      StoreBgr(column[y],
+               FileRow(out, yFirst, y, rowBytes) + 3 * static_cast<std::size_t>(x0 - xBegin));
     }
   }
 }
@@ -135,14 +138,14 @@ KORVEL_AVX2_INLINE void EncodeBlock8x8(const RasterImage& image, int x0, int y0,
                                        std::size_t rowBytes, std::uint8_t* out) {
   __m256i v[8];
   for (int j = 0; j < 8; ++j) {
-    v[j] = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(image.Store().Column(x0 + j) + y0));
+    v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(image.Store().Column(x0 + j) + y0));
   }
   Transpose8x8(v);  // v[k]: pixels x0..x0+7 of image row y0 + k
   // Drops every fourth byte within each half, then closes the gap between
   // the halves: 24 bytes of blue, green, red.
-  const __m256i dropAlpha = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                             0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i dropAlpha =
+      _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                       9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i closeGap = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   for (int k = 0; k < 8; ++k) {
     const __m256i packed =
@@ -245,12 +248,14 @@ KORVEL_AVX2 void EncodeRows24Avx2(const RasterImage& image, int yFirst, int rows
       const int columns = std::min(kStripColumns, width - x0);
       std::uint8_t* at = block + 3 * static_cast<std::size_t>(x0);
       if (columns == kStripColumns) {
-        EncodeColumnsAvx2<false>(image, x0, x0 + columns, yFirst - r0, count, kStripRowBytes, strip);
+        EncodeColumnsAvx2<false>(image, x0, x0 + columns, yFirst - r0, count, kStripRowBytes,
+                                 strip);
         for (int r = 0; r < count; ++r) {
           // The lines of the row a few on, which the copy writes soon.
           if (r + kStripRowsAhead < count) {
             const std::uint8_t* ahead = at + (r + kStripRowsAhead) * rowBytes;
-            for (std::size_t b = 0; b < kStripRowBytes; b += 64) __builtin_prefetch(ahead + b, 1, 3);
+            for (std::size_t b = 0; b < kStripRowBytes; b += 64)
+              __builtin_prefetch(ahead + b, 1, 3);
             __builtin_prefetch(ahead + kStripRowBytes - 1, 1, 3);
           }
           CopyStripRow(strip + r * kStripRowBytes, at + r * rowBytes);
@@ -266,11 +271,11 @@ KORVEL_AVX2 void EncodeRows24Avx2(const RasterImage& image, int yFirst, int rows
 // 32-bit pixels with alpha 0. Reads the 24 bytes only.
 KORVEL_AVX2_INLINE __m256i LoadEightBgr(const std::uint8_t* p) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));  // bytes 0..15
-  const __m128i high =  // bytes 12..23
+  const __m128i high =                                                       // bytes 12..23
       _mm_alignr_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16)), low, 12);
   const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   return _mm256_shuffle_epi8(bytes, spread);
 }
 
@@ -283,7 +288,8 @@ KORVEL_AVX2_INLINE void DecodeBlock8x8(ColorQuad* const (&column)[8], const std:
   __m256i v[8];
   for (int k = 0; k < 8; ++k) v[k] = LoadEightBgr(in + (7 - k) * rowBytes);  // image row yLow + k
   Transpose8x8(v);  // v[j]: column j, image rows yLow..yLow+7
-  for (int j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(column[j] + yLow), v[j]);
+  for (int j = 0; j < 8; ++j)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(column[j] + yLow), v[j]);
 }
 
 // Down each group of eight columns in 8 x 8 blocks, so that every column
@@ -311,7 +317,8 @@ KORVEL_AVX2 void DecodeRows24Avx2(RasterImage& image, const std::uint8_t* in, in
       }
       DecodeBlock8x8(column, p, rowBytes, yFirst - r - 7);
     }
-    if (blockRows < rows) DecodeColumnRange(image, x0, x0 + 8, blockRows, rows, in, yFirst, rowBytes);
+    if (blockRows < rows)
+      DecodeColumnRange(image, x0, x0 + 8, blockRows, rows, in, yFirst, rowBytes);
   }
   if (x0 < width) DecodeColumnRange(image, x0, width, 0, rows, in, yFirst, rowBytes);
 }

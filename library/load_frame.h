@@ -70,8 +70,7 @@ struct LoadFrame {
 //  - process detach: main, then the exit list, the pre-terminators and the
 //    terminators, then the pre-init hook; 0 when main or the hook gave 0;
 //  - thread attach and detach: main's result.
-int RunLoadFrame(const LoadFrame& frame, ModuleHandle module, std::uint32_t reason,
-                 void* reserved);
+int RunLoadFrame(const LoadFrame& frame, ModuleHandle module, std::uint32_t reason, void* reserved);
 
 // The library's entry routine: RunLoadFrame over the library's own frame,
 // whose four tables and exit list are empty and whose hook and main routine

@@ -151,7 +151,8 @@ TEST(ProbeTest, AnyFileIsReadAsIfItWereABitmap) {
   const std::string path = dir.Path("text.txt");
   const std::string text = "This is not a picture, but its bytes are read all the same.";
   WriteFile(path, text);
-  const int expected = static_cast<unsigned char>(text[28]) | static_cast<unsigned char>(text[29]) << 8;
+  const int expected = static_cast<unsigned char>(text[28]) | static_cast<unsigned char>(text[29])
+                                                                  << 8;
   EXPECT_EQ(ProbeColorDepth(path.c_str()), expected);
   EXPECT_EQ(ReadFileHeader(path.c_str()).bfType, 'T' | 'h' << 8);
 }

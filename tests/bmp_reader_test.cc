@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -159,11 +159,13 @@ void MakeTestImage(RasterImage& image, int depth, int width, int height, std::ui
   std::mt19937 random(seed);
   for (int i = 0; i < image.ColorCount() && depth <= 8; ++i) {
     const std::uint32_t v = random();
-    image.SetPaletteEntry(i, ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                       static_cast<std::uint8_t>(v >> 16), 0});
+    image.SetPaletteEntry(i,
+                          ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                    static_cast<std::uint8_t>(v >> 16), 0});
   }
   for (int x = 0; x < width && depth <= 8; x += 2) {
-    image.PutPixel(x, x % height, image.PaletteEntry(static_cast<int>(random() % image.ColorCount())));
+    image.PutPixel(x, x % height,
+                   image.PaletteEntry(static_cast<int>(random() % image.ColorCount())));
   }
   image.SetResolutionDpi(300, 150);
 }
@@ -239,8 +241,7 @@ TEST(LoadBmpTest, RefusedFiles) {
        kResetTakesFileResolution},
       {"bit fields at 24 bits", file([](BmpFields& f) { f.biCompression = 3; }),
        kResetTakesFileResolution},
-      {"bit fields at 32 bits",
-       file([](BmpFields& f) { f.biCompression = 3, f.biBitCount = 32; }),
+      {"bit fields at 32 bits", file([](BmpFields& f) { f.biCompression = 3, f.biBitCount = 32; }),
        kResetTakesFileResolution},
       {"bit fields at 8 bits", file([](BmpFields& f) { f.biCompression = 3, f.biBitCount = 8; }),
        kResetTakesFileResolution},
@@ -270,9 +271,15 @@ TEST(LoadBmpTest, RefusedFiles) {
     Prepare(image);
     EXPECT_FALSE(DecodeBytes(c.bytes, image));
     switch (c.outcome) {
-      case kUntouched: ExpectUntouched(image); break;
-      case kResetKeepsResolution: ExpectReset(image, 2834, 11811); break;
-      case kResetTakesFileResolution: ExpectReset(image, 5000, 6000); break;
+      case kUntouched:
+        ExpectUntouched(image);
+        break;
+      case kResetKeepsResolution:
+        ExpectReset(image, 2834, 11811);
+        break;
+      case kResetTakesFileResolution:
+        ExpectReset(image, 5000, 6000);
+        break;
     }
   }
   for (const char* path : {static_cast<const char*>(nullptr), "/no/such/file.bmp", "/"}) {
@@ -332,35 +339,85 @@ TEST(LoadBmpTest, KnownFiles) {
   fullTable.resize(1024, 0x40);
   const ColorQuad c1 = {1, 2, 3, 0}, c4 = {4, 5, 6, 0}, c7 = {7, 8, 9, 0}, c10 = {10, 11, 12, 0};
   const std::vector<Case> cases = {
-      {"2 x 2 at 24 bits, first stored row at the bottom", fields(2, 2, 24, 54),
-       {7, 8, 9, 10, 11, 12, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0}, 2, 2, {c1, c4, c7, c10}, {}},
-      {"32 bits keep the fourth byte as alpha", fields(2, 1, 32, 54), {1, 2, 3, 4, 5, 6, 7, 8},
-       2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {}},
-      {"16 entries for room of 16, the rest white, no skip", fields(2, 1, 8, 54 + 64),
-       join({sixteenEntries, {5, 20, 0, 0}}), 2, 1, {{5, 6, 7, 8}, kWhite},
+      {"2 x 2 at 24 bits, first stored row at the bottom",
+       fields(2, 2, 24, 54),
+       {7, 8, 9, 10, 11, 12, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0},
+       2,
+       2,
+       {c1, c4, c7, c10},
+       {}},
+      {"32 bits keep the fourth byte as alpha",
+       fields(2, 1, 32, 54),
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       2,
+       1,
+       {{1, 2, 3, 4}, {5, 6, 7, 8}},
+       {}},
+      {"16 entries for room of 16, the rest white, no skip",
+       fields(2, 1, 8, 54 + 64),
+       join({sixteenEntries, {5, 20, 0, 0}}),
+       2,
+       1,
+       {{5, 6, 7, 8}, kWhite},
        {{15, {15, 16, 17, 18}}, {16, kWhite}, {255, kWhite}}},
-      {"a gap of 10 after the whole table is skipped", fields(1, 1, 8, 54 + 1024 + 10),
-       join({fullTable, Bytes(10, 0xEE), {7, 0, 0, 0}}), 1, 1, {{7, 8, 9, 10}},
+      {"a gap of 10 after the whole table is skipped",
+       fields(1, 1, 8, 54 + 1024 + 10),
+       join({fullTable, Bytes(10, 0xEE), {7, 0, 0, 0}}),
+       1,
+       1,
+       {{7, 8, 9, 10}},
        {{200, {0x40, 0x40, 0x40, 0x40}}}},
-      {"bfOffBits below 54: no entry read, all white", fields(1, 1, 8, 40), {3, 0, 0, 0}, 1, 1,
-       {kWhite}, {{0, kWhite}, {3, kWhite}}},
-      {"1 bit, width 1: only bit 7 counts", fields(1, 2, 1, 62),
-       {0, 0, 0, 0, 255, 255, 255, 9, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0}, 1, 2,
-       {{255, 255, 255, 9}, {0, 0, 0, 0}}, {{1, {255, 255, 255, 9}}}},
-      {"4 bits, high nibble first", fields(3, 1, 4, 54 + 64), join({sixteenEntries, {0x1E, 0x3F, 0, 0}}),
-       3, 1, {{1, 2, 3, 4}, {14, 15, 16, 17}, {3, 4, 5, 6}}, {}},
-      {"16 bits, 5-6-5 bit fields", fields(3, 1, 16, 66, 3),
-       {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 0xFF, 0xFF, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
-       3, 1, {{248, 248, 248, 0}, {0, 248, 0, 0}, {248, 0, 0, 0}}, {}},
-      {"16 bits without masks: 5-5-5", fields(2, 1, 16, 54), {0xFF, 0x7F, 0x00, 0x7C}, 2, 1,
-       {{248, 248, 248, 0}, {0, 0, 248, 0}}, {}},
+      {"bfOffBits below 54: no entry read, all white",
+       fields(1, 1, 8, 40),
+       {3, 0, 0, 0},
+       1,
+       1,
+       {kWhite},
+       {{0, kWhite}, {3, kWhite}}},
+      {"1 bit, width 1: only bit 7 counts",
+       fields(1, 2, 1, 62),
+       {0, 0, 0, 0, 255, 255, 255, 9, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0},
+       1,
+       2,
+       {{255, 255, 255, 9}, {0, 0, 0, 0}},
+       {{1, {255, 255, 255, 9}}}},
+      {"4 bits, high nibble first",
+       fields(3, 1, 4, 54 + 64),
+       join({sixteenEntries, {0x1E, 0x3F, 0, 0}}),
+       3,
+       1,
+       {{1, 2, 3, 4}, {14, 15, 16, 17}, {3, 4, 5, 6}},
+       {}},
+      {"16 bits, 5-6-5 bit fields",
+       fields(3, 1, 16, 66, 3),
+       {0x00, 0xF8, 0,    0,    0xE0, 0x07, 0,    0,    0x1F, 0,
+        0,    0,    0xFF, 0xFF, 0xE0, 0x07, 0x1F, 0x00, 0,    0},
+       3,
+       1,
+       {{248, 248, 248, 0}, {0, 248, 0, 0}, {248, 0, 0, 0}},
+       {}},
+      {"16 bits without masks: 5-5-5",
+       fields(2, 1, 16, 54),
+       {0xFF, 0x7F, 0x00, 0x7C},
+       2,
+       1,
+       {{248, 248, 248, 0}, {0, 0, 248, 0}},
+       {}},
       {"16 bits: masks keep their low halves, wide fields their top five bits",
        fields(2, 1, 16, 66 + 6, 3),
-       {0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0xFF, 0xFF, 0x0F, 0x00, 0, 0, 1, 2, 3, 4, 5, 6,
-        0xFF, 0xFF, 0x07, 0x00},
-       2, 1, {{120, 0, 248, 0}, {56, 0, 0, 0}}, {}},
-      {"24 bits, pixel rows beyond the end of the file", fields(1, 1, 24, 5000), {1, 2, 3, 0}, 1,
-       1, {kWhite}, {}},
+       {0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00, 0xFF, 0xFF, 0x0F, 0x00, 0,
+        0,    1,    2,    3,    4,    5,    6,    0xFF, 0xFF, 0x07, 0x00},
+       2,
+       1,
+       {{120, 0, 248, 0}, {56, 0, 0, 0}},
+       {}},
+      {"24 bits, pixel rows beyond the end of the file",
+       fields(1, 1, 24, 5000),
+       {1, 2, 3, 0},
+       1,
+       1,
+       {kWhite},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -485,9 +542,10 @@ TEST(DecodeRowTest, ShortRowsAndRowsOutsideAreRefused) {
     bool (RasterImage::*decode)(const std::uint8_t*, int, int);
     int shortSize;  // one byte too few for 9 pixels
   };
-  for (const Case& c : {Case{"32", &RasterImage::DecodeRow32, 35}, Case{"24", &RasterImage::DecodeRow24, 26},
-                        Case{"8", &RasterImage::DecodeRow8, 8}, Case{"4", &RasterImage::DecodeRow4, 4},
-                        Case{"1", &RasterImage::DecodeRow1, 1}}) {
+  for (const Case& c :
+       {Case{"32", &RasterImage::DecodeRow32, 35}, Case{"24", &RasterImage::DecodeRow24, 26},
+        Case{"8", &RasterImage::DecodeRow8, 8}, Case{"4", &RasterImage::DecodeRow4, 4},
+        Case{"1", &RasterImage::DecodeRow1, 1}}) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE((image.*c.decode)(row.data(), c.shortSize, 0));
     EXPECT_FALSE((image.*c.decode)(row.data(), -1, 0));
@@ -510,9 +568,8 @@ TEST(DecodeRowTest, EveryTrueColorVariantEqualsRowByRowDecoding) {
     int width, height, yFirst, rows;
   };
   const Case cases[] = {
-      {1, 1, 0, 1},     {7, 9, 8, 9},       {8, 8, 7, 8},         {15, 7, 6, 7},
-      {16, 16, 15, 16}, {17, 17, 16, 17},   {33, 25, 24, 25},     {48, 64, 40, 13},
-      {65, 130, 129, 130}, {803, 37, 20, 21},
+      {1, 1, 0, 1},     {7, 9, 8, 9},     {8, 8, 7, 8},     {15, 7, 6, 7},       {16, 16, 15, 16},
+      {17, 17, 16, 17}, {33, 25, 24, 25}, {48, 64, 40, 13}, {65, 130, 129, 130}, {803, 37, 20, 21},
   };
   const TrueColorKernels* variants[4];
   const int count = RunnableTrueColorKernels(variants, 4);
@@ -530,7 +587,8 @@ TEST(DecodeRowTest, EveryTrueColorVariantEqualsRowByRowDecoding) {
     for (int r = 0; r < c.rows; ++r) {
       const int y = c.yFirst - r;
       for (int x = 0; x < c.width; ++x) expected.PutPixel(x, y, kWhite);
-      ASSERT_TRUE(expected.DecodeRow24(rows.data() + r * rowBytes, static_cast<int>(pixelBytes), y));
+      ASSERT_TRUE(
+          expected.DecodeRow24(rows.data() + r * rowBytes, static_cast<int>(pixelBytes), y));
     }
     for (int v = 0; v < count; ++v) {
       SCOPED_TRACE(std::string(variants[v]->name) + " " + std::to_string(c.width) + "x" +
@@ -593,7 +651,8 @@ TEST(LoadBmpFileTest, FilesLoadAsTheirBytesDecode) {
     return BmpBytes(f, restBytes);
   };
   files.emplace_back("rows 2^31 - 1 bytes on", withOffset(0x7FFFFFFF, 24, 100));
-  files.emplace_back("rows 2^32 - 1 bytes on: before the headers' end", withOffset(0xFFFFFFFF, 24, 100));
+  files.emplace_back("rows 2^32 - 1 bytes on: before the headers' end",
+                     withOffset(0xFFFFFFFF, 24, 100));
   files.emplace_back("8 bits, rows inside the table", withOffset(54 + 102, 8, 1100));
   files.emplace_back("16 bits, rows inside the masks", withOffset(60, 16, 40));
   files.emplace_back("32 bits, rows after a gap", withOffset(54 + 300, 32, 400));
@@ -647,12 +706,18 @@ TEST(LoadBmpFileTest, APipeLoadsAsItsBytesDecode) {
   Bytes aliased;
   ASSERT_NO_FATAL_FAILURE(EncodeTestImage(aliasedImage, aliased, 24, 1365, 1000, 12));
   const std::pair<const Bytes*, std::size_t> cases[] = {
-      {&file, 30},          {&file, file.size() - 333}, {&file, file.size()},
-      {&gapped, 54 + 5000}, {&gapped, gapped.size()},   {&aliased, aliased.size() - 5000},
+      {&file, 30},
+      {&file, file.size() - 333},
+      {&file, file.size()},
+      {&gapped, 54 + 5000},
+      {&gapped, gapped.size()},
+      {&aliased, aliased.size() - 5000},
       {&aliased, aliased.size()},
   };
   for (const auto& [whole, length] : cases) {
-    SCOPED_TRACE(std::string(whole == &file ? "file" : whole == &gapped ? "with a gap" : "4096-byte rows") +
+    SCOPED_TRACE(std::string(whole == &file     ? "file"
+                             : whole == &gapped ? "with a gap"
+                                                : "4096-byte rows") +
                  ", " + std::to_string(length));
     const Bytes bytes(whole->begin(), whole->begin() + length);
     std::thread writer([&path, &bytes] {
@@ -737,7 +802,8 @@ TEST(LoadBmpCrossCheckTest, StbImageWriteFiles) {
   source.height = 11;
   source.channels = 3;
   std::mt19937 random(5);
-  for (int i = 0; i < 29 * 11 * 3; ++i) source.pixels.push_back(static_cast<std::uint8_t>(random()));
+  for (int i = 0; i < 29 * 11 * 3; ++i)
+    source.pixels.push_back(static_cast<std::uint8_t>(random()));
   const Bytes file24 = testing::EncodeWithStb(source);
   ASSERT_FALSE(file24.empty());
   RasterImage image;
@@ -746,7 +812,8 @@ TEST(LoadBmpCrossCheckTest, StbImageWriteFiles) {
   for (int y = 0; y < 11; ++y) {
     for (int x = 0; x < 29; ++x) {
       const std::uint8_t* s = source.At(x, y);
-      ASSERT_EQ(Bgra(image.ReadPixel(x, y)), (std::array<int, 4>{s[2], s[1], s[0], 0})) << x << "," << y;
+      ASSERT_EQ(Bgra(image.ReadPixel(x, y)), (std::array<int, 4>{s[2], s[1], s[0], 0}))
+          << x << "," << y;
     }
   }
 

@@ -44,11 +44,11 @@ TEST(BmpWriterTest, ChartCanvasHeaderMatchesTheKnownBytes) {
   ASSERT_TRUE(canvas.SetDimensions(800, 600));
   const Bytes file = Encoded(canvas);
   ASSERT_EQ(file.size(), 1440054u);
-  const Bytes expected = {
-      0x42, 0x4D, 0x36, 0xF9, 0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
-      0x28, 0x00, 0x00, 0x00, 0x20, 0x03, 0x00, 0x00, 0x58, 0x02, 0x00, 0x00, 0x01, 0x00,
-      0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF9, 0x15, 0x00, 0xC4, 0x0E, 0x00, 0x00,
-      0xC4, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes expected = {0x42, 0x4D, 0x36, 0xF9, 0x15, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36,
+                          0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x20, 0x03, 0x00, 0x00,
+                          0x58, 0x02, 0x00, 0x00, 0x01, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0xF9, 0x15, 0x00, 0xC4, 0x0E, 0x00, 0x00, 0xC4, 0x0E,
+                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   EXPECT_EQ(Bytes(file.begin(), file.begin() + 54), expected);
   for (std::size_t i = 54; i < file.size(); ++i) ASSERT_EQ(file[i], 0xFF) << i;
   EXPECT_EQ(canvas.HorizontalPixelsPerMetre(), 0);  // written as 3780, kept as 0
@@ -60,8 +60,8 @@ TEST(BmpWriterTest, FileLayoutAtEveryDepth) {
     std::uint32_t offBits, rowBytes, compression;
   };
   const Case cases[] = {
-      {1, 1, 24, 54, 4, 0},   {2, 2, 32, 54, 8, 0},  {3, 2, 16, 66, 8, 3},
-      {5, 2, 8, 1078, 8, 0},  {3, 1, 4, 118, 4, 0},  {9, 1, 1, 62, 4, 0},
+      {1, 1, 24, 54, 4, 0},        {2, 2, 32, 54, 8, 0},  {3, 2, 16, 66, 8, 3},
+      {5, 2, 8, 1078, 8, 0},       {3, 1, 4, 118, 4, 0},  {9, 1, 1, 62, 4, 0},
       {800, 600, 24, 54, 2400, 0}, {7, 3, 24, 54, 24, 0}, {33, 2, 1, 62, 8, 0},
   };
   for (const Case& c : cases) {
@@ -160,10 +160,18 @@ TEST(BmpWriterTest, BlockWriterEqualsRowByRowEncoding) {
     // Rows of 4096 and 6144 bytes, which SaveBmp encodes apart and gathers.
     const int aliased = depth == 16 ? 2048 : depth == 24 ? 1365 : 1024;
     const int aliasedWider = aliased * 3 / 2;
-    for (auto [width, height] :
-         {std::pair{1, 1}, {3, 127}, {5, 128}, {7, 129}, {2, 130}, {31, 200}, {1031, 2113},
-          {kWide, 3 * block - 1}, {kWide, 3 * block}, {kWide, 3 * block + 1}, {aliased, 1100},
-          {aliasedWider, 700}}) {
+    for (auto [width, height] : {std::pair{1, 1},
+                                 {3, 127},
+                                 {5, 128},
+                                 {7, 129},
+                                 {2, 130},
+                                 {31, 200},
+                                 {1031, 2113},
+                                 {kWide, 3 * block - 1},
+                                 {kWide, 3 * block},
+                                 {kWide, 3 * block + 1},
+                                 {aliased, 1100},
+                                 {aliasedWider, 700}}) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + "@" +
                    std::to_string(depth));
       RasterImage image;
@@ -224,10 +232,19 @@ TEST(BmpWriterTest, EveryTrueColorVariantEqualsRowByRowEncoding) {
     std::size_t gap = 5;  // bytes after each row's pixels
   };
   const Case cases[] = {
-      {1, 1, 0, 1},     {7, 9, 8, 9},     {8, 8, 7, 8},     {15, 7, 6, 7},
-      {16, 16, 15, 16}, {17, 17, 16, 17}, {33, 25, 24, 25}, {48, 64, 40, 13},
-      {800, 600, 599, 600}, {803, 37, 20, 21},
-      {1365, 140, 139, 137, 1}, {1344, 130, 129, 130, 64}, {1362, 9, 8, 9, 10},
+      {1, 1, 0, 1},
+      {7, 9, 8, 9},
+      {8, 8, 7, 8},
+      {15, 7, 6, 7},
+      {16, 16, 15, 16},
+      {17, 17, 16, 17},
+      {33, 25, 24, 25},
+      {48, 64, 40, 13},
+      {800, 600, 599, 600},
+      {803, 37, 20, 21},
+      {1365, 140, 139, 137, 1},
+      {1344, 130, 129, 130, 64},
+      {1362, 9, 8, 9, 10},
       {2730, 17, 16, 17, 6},
   };
   const TrueColorKernels* variants[4];
@@ -274,8 +291,7 @@ TEST(BmpWriterTest, EncodersRefuseShortBuffersAndRowsOutside) {
   EXPECT_EQ(Bytes(buffer.begin() + 6, buffer.end()),
             (Bytes{1, 2, 3, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
   ASSERT_TRUE(image.EncodeRow32(buffer.data(), 12, 1));
-  EXPECT_EQ(Bytes(buffer.begin() + 8, buffer.end()),
-            (Bytes{1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0xAA}));
+  EXPECT_EQ(Bytes(buffer.begin() + 8, buffer.end()), (Bytes{1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0xAA}));
 }
 
 // EncodeBmp into a caller's buffer: exactly the file's bytes, nothing after

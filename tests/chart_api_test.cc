@@ -96,20 +96,22 @@ struct Source {
 };
 
 const Source kTextSources[] = {
-    {"file", [](const std::string& path, const std::string&) {
-       return ChartValues::FromFile(path.c_str());
-     }},
-    {"stream", [](const std::string& path, const std::string&) {
+    {"file", [](const std::string& path,
+                const std::string&) { return ChartValues::FromFile(path.c_str()); }},
+    {"stream",
+     [](const std::string& path, const std::string&) {
        std::FILE* stream = std::fopen(path.c_str(), "rb");
        const ChartValues values = ChartValues::FromStream(stream);
        std::fclose(stream);
        return values;
      }},
-    {"pipe", [](const std::string&, const std::string& contents) {
+    {"pipe",
+     [](const std::string&, const std::string& contents) {
        PipeStream pipe(contents);
        return ChartValues::FromStream(pipe.get());
      }},
-    {"text", [](const std::string&, const std::string& contents) {
+    {"text",
+     [](const std::string&, const std::string& contents) {
        return ChartValues::FromText(contents.data(), contents.size());
      }},
 };
@@ -159,30 +161,34 @@ struct Output {
 };
 
 const Output kOutputs[] = {
-    {"path", [](Chart& chart, const ScratchDir& dir) {
+    {"path",
+     [](Chart& chart, const ScratchDir& dir) {
        const ChartReport report = chart.Save(dir.Path("saved.bmp").c_str());
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, kChartBmpBytes);
        return ReadWholeFile(dir.Path("saved.bmp"));
      }},
-    {"buffer", [](Chart& chart, const ScratchDir&) {
+    {"buffer",
+     [](Chart& chart, const ScratchDir&) {
        Bytes out = {1, 2, 3};  // replaced, not appended to
        const ChartReport report = chart.Encode(out);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, out.size());
        return out;
      }},
-    {"caller's buffer", [](Chart& chart, const ScratchDir&) {
+    {"caller's buffer",
+     [](Chart& chart, const ScratchDir&) {
        Bytes out(kChartBmpBytes);
        const ChartReport report = chart.Encode(out.data(), out.size());
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, kChartBmpBytes);
        return out;
      }},
-    {"RasterImage encoded again", [](Chart& chart, const ScratchDir&) {
+    {"RasterImage encoded again",
+     [](Chart& chart, const ScratchDir&) {
        RasterImage image;
-       image.ChangeBitDepth(8);            // a table and a depth to lose
-       image.SetResolutionDpi(300, 300);   // and a resolution
+       image.ChangeBitDepth(8);           // a table and a depth to lose
+       image.SetResolutionDpi(300, 300);  // and a resolution
        const ChartReport report = chart.CopyToImage(image);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        EXPECT_EQ(report.bytesWritten, 0u);
@@ -191,14 +197,16 @@ const Output kOutputs[] = {
        return bmp;
      }},
 #ifdef KORVEL_HAS_PNG
-    {"PNG path", [](Chart& chart, const ScratchDir& dir) {
+    {"PNG path",
+     [](Chart& chart, const ScratchDir& dir) {
        const ChartReport report = chart.Save(dir.Path("saved.png").c_str(), ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
        const Bytes png = ReadWholeFile(dir.Path("saved.png"));
        EXPECT_EQ(report.bytesWritten, png.size());
        return PngAsBmp(png);
      }},
-    {"PNG buffer", [](Chart& chart, const ScratchDir&) {
+    {"PNG buffer",
+     [](Chart& chart, const ScratchDir&) {
        Bytes png = {1, 2, 3};
        const ChartReport report = chart.Encode(png, ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
@@ -206,7 +214,8 @@ const Output kOutputs[] = {
        EXPECT_LT(png.size(), 4096u);
        return PngAsBmp(png);
      }},
-    {"PNG caller's buffer", [](Chart& chart, const ScratchDir&) {
+    {"PNG caller's buffer",
+     [](Chart& chart, const ScratchDir&) {
        Bytes png(4096);
        const ChartReport report = chart.Encode(png.data(), png.size(), ChartFormat::kPng);
        EXPECT_EQ(report.image, ChartStatus::kOk);
@@ -231,7 +240,8 @@ void ExpectLegacyBytesEverywhere(const std::string& contents, const std::string&
     ASSERT_EQ(expected.size(), kChartBmpBytes) << what;
     for (const Source& source : kTextSources) {
       Chart chart;
-      ASSERT_TRUE(chart.Draw(kind, source.read(path, contents)).Ok()) << what << ", " << source.name;
+      ASSERT_TRUE(chart.Draw(kind, source.read(path, contents)).Ok())
+          << what << ", " << source.name;
       Bytes encoded;
       chart.Encode(encoded);
       EXPECT_EQ(Difference(encoded, expected), "") << what << ", from " << source.name;
@@ -239,7 +249,8 @@ void ExpectLegacyBytesEverywhere(const std::string& contents, const std::string&
     Chart chart;
     chart.Draw(kind, ChartValues::FromText(contents.data(), contents.size()));
     for (const Output& output : kOutputs) {
-      EXPECT_EQ(Difference(output.write(chart, dir), expected), "") << what << ", to " << output.name;
+      EXPECT_EQ(Difference(output.write(chart, dir), expected), "")
+          << what << ", to " << output.name;
     }
   }
 }
@@ -256,16 +267,29 @@ std::string RandomValueFile(std::mt19937& random) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
     switch (pick(12)) {
-      case 0: text += "-" + std::to_string(pick(1000)) + "." + std::to_string(pick(100)); break;
+      case 0:
+        text += "-" + std::to_string(pick(1000)) + "." + std::to_string(pick(100));
+        break;
       case 1:
         if (extremes) text += pick(2) ? "3.4e38" : pick(2) ? "-1e39" : "1e-40";
         break;
-      case 2: text += pick(2) ? "apples" : pick(2) ? " 7.5 apples" : "inf"; break;
-      case 3: text += std::to_string(pick(100)) + '\0' + std::to_string(pick(100)); break;
-      case 4: text += std::to_string(pick(100)) + "\r"; break;
-      case 5: text += std::string(pick(400), ' ') + std::to_string(pick(100)); break;
-      case 6: break;  // an empty line
-      default: text += std::to_string(pick(500)) + "." + std::to_string(pick(1000)); break;
+      case 2:
+        text += pick(2) ? "apples" : pick(2) ? " 7.5 apples" : "inf";
+        break;
+      case 3:
+        text += std::to_string(pick(100)) + '\0' + std::to_string(pick(100));
+        break;
+      case 4:
+        text += std::to_string(pick(100)) + "\r";
+        break;
+      case 5:
+        text += std::string(pick(400), ' ') + std::to_string(pick(100));
+        break;
+      case 6:
+        break;  // an empty line
+      default:
+        text += std::to_string(pick(500)) + "." + std::to_string(pick(1000));
+        break;
     }
     text += '\n';
   }
@@ -430,16 +454,22 @@ TEST(ChartApiTest, DrawsInSequenceGiveTheFilesOfNewCharts) {
     bool drawn;
   };
   const Step steps[] = {
-      {"bar of 799", ChartKind::kBar, [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
+      {"bar of 799", ChartKind::kBar,
+       [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
       {"line of 3", ChartKind::kLine, [&] { return ChartValues::FromFloats(few, 3); }, true},
       {"bar of 3", ChartKind::kBar, [&] { return ChartValues::FromFloats(few, 3); }, true},
-      {"axes only, missing file", ChartKind::kBar, [&] { return ChartValues::FromFile(missing.c_str()); }, true},
-      {"line of 799", ChartKind::kLine, [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
-      {"refused NaN", ChartKind::kBar, [&] { return ChartValues::FromFloats(notFinite, 2); }, false},
-      {"bar after the refusal", ChartKind::kBar, [&] { return ChartValues::FromFloats(few, 3); }, true},
+      {"axes only, missing file", ChartKind::kBar,
+       [&] { return ChartValues::FromFile(missing.c_str()); }, true},
+      {"line of 799", ChartKind::kLine,
+       [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
+      {"refused NaN", ChartKind::kBar, [&] { return ChartValues::FromFloats(notFinite, 2); },
+       false},
+      {"bar after the refusal", ChartKind::kBar, [&] { return ChartValues::FromFloats(few, 3); },
+       true},
       {"unknown kind", static_cast<ChartKind>(7), [] { return ChartValues(); }, false},
       {"axes only, no values", ChartKind::kLine, [] { return ChartValues(); }, true},
-      {"bar of 799 again", ChartKind::kBar, [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
+      {"bar of 799 again", ChartKind::kBar,
+       [&] { return ChartValues::FromFloats(many.data(), many.size()); }, true},
   };
   Chart reused;
   for (const Step& step : steps) {
@@ -578,32 +608,35 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
        ChartStatus::kOk, 0, ChartStatus::kOk, 0},
       {"value file missing", [&] { return ChartValues::FromFile(missing.c_str()); }, out,
        ChartStatus::kSourceMissing, ENOENT, ChartStatus::kOk, 0},
-      {"value file under a file", [&] {
-         return ChartValues::FromFile((valuePath + "/values.txt").c_str());
-       }, out, ChartStatus::kSourceMissing, ENOTDIR, ChartStatus::kOk, 0},
-      {"directory as value file", [&] {
-         return ChartValues::FromFile(dir.Path("a-directory").c_str());
-       }, out, ChartStatus::kSourceUnreadable, EISDIR, ChartStatus::kOk, 0},
-      {"stream of a directory", [&] {
+      {"value file under a file",
+       [&] { return ChartValues::FromFile((valuePath + "/values.txt").c_str()); }, out,
+       ChartStatus::kSourceMissing, ENOTDIR, ChartStatus::kOk, 0},
+      {"directory as value file",
+       [&] { return ChartValues::FromFile(dir.Path("a-directory").c_str()); }, out,
+       ChartStatus::kSourceUnreadable, EISDIR, ChartStatus::kOk, 0},
+      {"stream of a directory",
+       [&] {
          std::FILE* stream = std::fopen(dir.Path("a-directory").c_str(), "r");
          const ChartValues values = ChartValues::FromStream(stream);
          std::fclose(stream);
          return values;
-       }, out, ChartStatus::kSourceUnreadable, EISDIR, ChartStatus::kOk, 0},
-      {"stream open for writing only", [&] {
+       },
+       out, ChartStatus::kSourceUnreadable, EISDIR, ChartStatus::kOk, 0},
+      {"stream open for writing only",
+       [&] {
          std::FILE* stream = std::fopen(dir.Path("write-only.txt").c_str(), "w");
          const ChartValues values = ChartValues::FromStream(stream);
          std::fclose(stream);
          return values;
-       }, out, ChartStatus::kSourceUnreadable, EBADF, ChartStatus::kOk, 0},
+       },
+       out, ChartStatus::kSourceUnreadable, EBADF, ChartStatus::kOk, 0},
       {"output directory missing", [&] { return ChartValues::FromFile(valuePath.c_str()); },
        dir.Path("no/such/dir.bmp"), ChartStatus::kOk, 0, ChartStatus::kNotWritten, ENOENT},
-      {"output device full", [&] { return ChartValues::FromFile(valuePath.c_str()); },
-       "/dev/full", ChartStatus::kOk, 0, ChartStatus::kNotWritten, ENOSPC},
-      {"missing values and output directory", [&] {
-         return ChartValues::FromFile(missing.c_str());
-       }, dir.Path("no/such/dir.bmp"), ChartStatus::kSourceMissing, ENOENT,
-       ChartStatus::kNotWritten, ENOENT},
+      {"output device full", [&] { return ChartValues::FromFile(valuePath.c_str()); }, "/dev/full",
+       ChartStatus::kOk, 0, ChartStatus::kNotWritten, ENOSPC},
+      {"missing values and output directory",
+       [&] { return ChartValues::FromFile(missing.c_str()); }, dir.Path("no/such/dir.bmp"),
+       ChartStatus::kSourceMissing, ENOENT, ChartStatus::kNotWritten, ENOENT},
   };
   for (const Case& c : cases) {
     for (ChartFormat format : kFormats) {
@@ -615,7 +648,8 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
       const ChartReport drawn = chart.Draw(ChartKind::kBar, values);
       EXPECT_EQ(drawn.image, ChartStatus::kOk) << c.name;
       const ChartReport report = chart.Save(c.path.c_str(), format);
-      const std::string name = std::string(c.name) + (format == ChartFormat::kBmp ? ", BMP" : ", PNG");
+      const std::string name =
+          std::string(c.name) + (format == ChartFormat::kBmp ? ", BMP" : ", PNG");
       EXPECT_EQ(report.source, c.source) << name;
       EXPECT_EQ(report.sourceError, c.sourceError) << name;
       EXPECT_EQ(report.image, c.image) << name;
@@ -631,8 +665,7 @@ TEST(ChartStatusTest, EachStatusWithItsCause) {
       if (c.source == ChartStatus::kOk) continue;
       EXPECT_EQ(report.valuesPlotted, 0) << name;
       EXPECT_EQ(report.linesRead, 0) << name;
-      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written), axesOnly),
-                "")
+      EXPECT_EQ(Difference(format == ChartFormat::kBmp ? written : AsBmp(written), axesOnly), "")
           << name;
     }
   }

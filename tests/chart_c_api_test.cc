@@ -65,77 +65,119 @@ TEST(ChartCApiTest, EveryArgumentIsChecked) {
     bool draws;  // a draw call, which empties the chart when refused
   };
   const Case cases[] = {
-      {"draw_file: null chart", [](korvel_chart*, korvel_chart_report* r) {
+      {"draw_file: null chart",
+       [](korvel_chart*, korvel_chart_report* r) {
          return korvel_chart_draw_file(nullptr, KORVEL_CHART_BAR, "values.txt", r);
-       }, false},
-      {"draw_file: null path", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"draw_file: null path",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_file(c, KORVEL_CHART_BAR, nullptr, r);
-       }, true},
-      {"draw_file: kind 2", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_file: kind 2",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_file(c, 2, "values.txt", r);
-       }, true},
-      {"draw_stream: kind -1", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_stream: kind -1",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_stream(c, -1, stdin, r);
-       }, true},
-      {"draw_stream: null stream", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_stream: null stream",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_stream(c, KORVEL_CHART_LINE, nullptr, r);
-       }, true},
-      {"draw_text: null text with a length", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_text: null text with a length",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_text(c, KORVEL_CHART_LINE, nullptr, 3, r);
-       }, true},
-      {"draw_text: kind INT_MIN", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_text: kind INT_MIN",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_text(c, INT_MIN, "1\n", 2, r);
-       }, true},
-      {"draw_floats: 800 values", [&tooMany](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_floats: 800 values",
+       [&tooMany](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_floats(c, KORVEL_CHART_BAR, tooMany, 800, r);
-       }, true},
-      {"draw_floats: count beyond memory", [&tooMany](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_floats: count beyond memory",
+       [&tooMany](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_floats(c, KORVEL_CHART_BAR, tooMany, SIZE_MAX, r);
-       }, true},
-      {"draw_floats: a NaN", [&notFinite](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_floats: a NaN",
+       [&notFinite](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_floats(c, KORVEL_CHART_BAR, notFinite, 2, r);
-       }, true},
-      {"draw_floats: null values with a count", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       true},
+      {"draw_floats: null values with a count",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_draw_floats(c, KORVEL_CHART_BAR, nullptr, 1, r);
-       }, true},
-      {"save: null chart", [](korvel_chart*, korvel_chart_report* r) {
+       },
+       true},
+      {"save: null chart",
+       [](korvel_chart*, korvel_chart_report* r) {
          return korvel_chart_save(nullptr, "chart.bmp", KORVEL_FORMAT_BMP, r);
-       }, false},
-      {"save: null path", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"save: null path",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_save(c, nullptr, KORVEL_FORMAT_BMP, r);
-       }, false},
-      {"save: format 99", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"save: format 99",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_save(c, "chart.bmp", 99, r);
-       }, false},
-      {"encode: null bytes", [&length](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"encode: null bytes",
+       [&length](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_encode(c, KORVEL_FORMAT_BMP, nullptr, &length, r);
-       }, false},
-      {"encode: null length", [&bytes](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"encode: null length",
+       [&bytes](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_encode(c, KORVEL_FORMAT_BMP, &bytes, nullptr, r);
-       }, false},
-      {"encode: format -1", [&bytes, &length](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"encode: format -1",
+       [&bytes, &length](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_encode(c, -1, &bytes, &length, r);
-       }, false},
-      {"encode: null chart", [&bytes, &length](korvel_chart*, korvel_chart_report* r) {
+       },
+       false},
+      {"encode: null chart",
+       [&bytes, &length](korvel_chart*, korvel_chart_report* r) {
          return korvel_chart_encode(nullptr, KORVEL_FORMAT_BMP, &bytes, &length, r);
-       }, false},
-      {"copy_pixels: buffer one byte short", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"copy_pixels: buffer one byte short",
+       [](korvel_chart* c, korvel_chart_report* r) {
          std::vector<unsigned char> rgb(kRgbBytes - 1);
          return korvel_chart_copy_pixels(c, rgb.data(), rgb.size(), r);
-       }, false},
-      {"copy_pixels: null buffer", [](korvel_chart* c, korvel_chart_report* r) {
+       },
+       false},
+      {"copy_pixels: null buffer",
+       [](korvel_chart* c, korvel_chart_report* r) {
          return korvel_chart_copy_pixels(c, nullptr, kRgbBytes, r);
-       }, false},
-      {"copy_pixels: null chart", [](korvel_chart*, korvel_chart_report* r) {
+       },
+       false},
+      {"copy_pixels: null chart",
+       [](korvel_chart*, korvel_chart_report* r) {
          std::vector<unsigned char> rgb(kRgbBytes);
          return korvel_chart_copy_pixels(nullptr, rgb.data(), rgb.size(), r);
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     Handle handle;
-    ASSERT_EQ(korvel_chart_draw_text(handle.chart, KORVEL_CHART_BAR, kText.data(), kText.size(),
-                                     nullptr),
-              KORVEL_OK);
+    ASSERT_EQ(
+        korvel_chart_draw_text(handle.chart, KORVEL_CHART_BAR, kText.data(), kText.size(), nullptr),
+        KORVEL_OK);
     korvel_chart_report report;
     std::memset(&report, 0xA5, sizeof report);
     bytes = pixels;
@@ -188,7 +230,9 @@ TEST(ChartCApiTest, EverySourceGivesTheLegacyBytes) {
     const std::function<korvel_status()> draws[] = {
         [&] { return korvel_chart_draw_file(handle.chart, kind, values.c_str(), &report); },
         [&] { return korvel_chart_draw_stream(handle.chart, kind, stream, &report); },
-        [&] { return korvel_chart_draw_text(handle.chart, kind, kText.data(), kText.size(), &report); },
+        [&] {
+          return korvel_chart_draw_text(handle.chart, kind, kText.data(), kText.size(), &report);
+        },
         [&] { return korvel_chart_draw_floats(handle.chart, kind, floats, 5, &report); },
     };
     for (const auto& draw : draws) {
@@ -198,9 +242,9 @@ TEST(ChartCApiTest, EverySourceGivesTheLegacyBytes) {
       EXPECT_EQ(report.scale, 1.0f / 6.0f);
       const std::vector<unsigned char> encoded = Encoded(handle.chart);
       EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(), expected.begin(), expected.end()));
-      ASSERT_EQ(korvel_chart_save(handle.chart, dir.Path("c.bmp").c_str(), KORVEL_FORMAT_BMP,
-                                  &report),
-                KORVEL_OK);
+      ASSERT_EQ(
+          korvel_chart_save(handle.chart, dir.Path("c.bmp").c_str(), KORVEL_FORMAT_BMP, &report),
+          KORVEL_OK);
       EXPECT_EQ(report.bytes_written, static_cast<size_t>(KORVEL_CHART_BMP_BYTES));
       EXPECT_EQ(testing::ReadWholeFile(dir.Path("c.bmp")), expected);
     }
@@ -254,9 +298,9 @@ TEST(ChartCApiTest, PngHoldsThePixelsOfTheBmpFile) {
   }
   EXPECT_EQ(differences, 0);
 
-  ASSERT_EQ(korvel_chart_save(handle.chart, dir.Path("chart.png").c_str(), KORVEL_FORMAT_PNG,
-                              &report),
-            KORVEL_OK);
+  ASSERT_EQ(
+      korvel_chart_save(handle.chart, dir.Path("chart.png").c_str(), KORVEL_FORMAT_PNG, &report),
+      KORVEL_OK);
   EXPECT_EQ(testing::ReadWholeFile(dir.Path("chart.png")), png);
   EXPECT_EQ(korvel_chart_save(handle.chart, "/dev/full", KORVEL_FORMAT_PNG, &report),
             KORVEL_NOT_WRITTEN);
@@ -271,14 +315,14 @@ TEST(ChartCApiTest, StatusesAndErrorNumbers) {
   Handle handle;
   korvel_chart_report report;
 
-  EXPECT_EQ(korvel_chart_draw_file(handle.chart, KORVEL_CHART_BAR,
-                                   dir.Path("missing.txt").c_str(), &report),
+  EXPECT_EQ(korvel_chart_draw_file(handle.chart, KORVEL_CHART_BAR, dir.Path("missing.txt").c_str(),
+                                   &report),
             KORVEL_SOURCE_MISSING);
   EXPECT_EQ(report.source_error, ENOENT);
   EXPECT_EQ(report.image, KORVEL_OK);  // the axes are drawn
-  EXPECT_EQ(korvel_chart_save(handle.chart, dir.Path("axes.bmp").c_str(), KORVEL_FORMAT_BMP,
-                              &report),
-            KORVEL_SOURCE_MISSING);
+  EXPECT_EQ(
+      korvel_chart_save(handle.chart, dir.Path("axes.bmp").c_str(), KORVEL_FORMAT_BMP, &report),
+      KORVEL_SOURCE_MISSING);
   EXPECT_EQ(report.image, KORVEL_OK);
   EXPECT_EQ(report.bytes_written, static_cast<size_t>(KORVEL_CHART_BMP_BYTES));
   EXPECT_EQ(korvel_chart_status(&report), KORVEL_SOURCE_MISSING);
@@ -287,16 +331,16 @@ TEST(ChartCApiTest, StatusesAndErrorNumbers) {
             KORVEL_SOURCE_UNREADABLE);
   EXPECT_EQ(report.source_error, EISDIR);
 
-  EXPECT_EQ(korvel_chart_draw_file(handle.chart, KORVEL_CHART_BAR,
-                                   dir.Path("values.txt").c_str(), &report),
+  EXPECT_EQ(korvel_chart_draw_file(handle.chart, KORVEL_CHART_BAR, dir.Path("values.txt").c_str(),
+                                   &report),
             KORVEL_OK);
   EXPECT_EQ(report.lines_read, 6);
   EXPECT_EQ(korvel_chart_save(handle.chart, "/dev/full", KORVEL_FORMAT_BMP, &report),
             KORVEL_NOT_WRITTEN);
   EXPECT_EQ(report.image_error, ENOSPC);
-  EXPECT_EQ(korvel_chart_save(handle.chart, dir.Path("no/dir.bmp").c_str(), KORVEL_FORMAT_BMP,
-                              &report),
-            KORVEL_NOT_WRITTEN);
+  EXPECT_EQ(
+      korvel_chart_save(handle.chart, dir.Path("no/dir.bmp").c_str(), KORVEL_FORMAT_BMP, &report),
+      KORVEL_NOT_WRITTEN);
   EXPECT_EQ(report.image_error, ENOENT);
   EXPECT_EQ(report.bytes_written, 0u);
 
@@ -305,12 +349,12 @@ TEST(ChartCApiTest, StatusesAndErrorNumbers) {
   Handle fresh;
   {
     testing::FailLargeAllocations noCanvas(64 * 1024);
-    EXPECT_EQ(korvel_chart_draw_text(handle.chart, KORVEL_CHART_BAR, kText.data(), kText.size(),
-                                     &report),
-              KORVEL_OK);
-    EXPECT_EQ(korvel_chart_draw_text(fresh.chart, KORVEL_CHART_BAR, kText.data(), kText.size(),
-                                     &report),
-              KORVEL_NO_MEMORY);
+    EXPECT_EQ(
+        korvel_chart_draw_text(handle.chart, KORVEL_CHART_BAR, kText.data(), kText.size(), &report),
+        KORVEL_OK);
+    EXPECT_EQ(
+        korvel_chart_draw_text(fresh.chart, KORVEL_CHART_BAR, kText.data(), kText.size(), &report),
+        KORVEL_NO_MEMORY);
     EXPECT_EQ(report.image_error, ENOMEM);
   }
   unsigned char* bytes = nullptr;

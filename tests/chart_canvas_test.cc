@@ -142,24 +142,34 @@ TEST(ChartCanvasTest, DrawingGivesTheFileOfTheSameImage) {
     std::vector<Stroke> strokes;
   } cases[] = {
       {"white page", {}},
-      {"corners", {Pixel(0, 0, kRed), Pixel(799, 0, kBlue), Pixel(0, 599, kBlue), Pixel(799, 599, kRed)}},
+      {"corners",
+       {Pixel(0, 0, kRed), Pixel(799, 0, kBlue), Pixel(0, 599, kBlue), Pixel(799, 599, kRed)}},
       {"whole columns", {ColumnRun(0, 0, 599, kRed), ColumnRun(799, 0, 599, kBlue)}},
-      {"runs ending in the bottom row", {ColumnRun(5, 300, 599, kRed), ColumnRun(6, 599, 599, kBlue)}},
-      {"mark word edges", {ColumnRun(63, 10, 20, kRed), ColumnRun(64, 15, 25, kBlue), ColumnRun(127, 0, 5, kRed),
-                           ColumnRun(128, 594, 599, kRed), Pixel(767, 1, kBlue), Pixel(768, 598, kBlue)}},
-      {"run over earlier pixels", {Pixel(40, 100, kBlue), Pixel(40, 101, kBlue), ColumnRun(40, 50, 150, kRed)}},
-      {"pixels inside an earlier run", {ColumnRun(40, 50, 150, kRed), Pixel(40, 50, kBlue),
-                                       Pixel(40, 100, kBlue), Pixel(40, 150, kBlue)}},
-      {"white back over colour", {ColumnRun(12, 0, 599, kRed), ColumnRun(12, 200, 300, kWhite),
-                                  Pixel(12, 0, kWhite), Pixel(12, 599, kWhite)}},
-      {"rows across columns", {RowRun(0, 0, 799, kBlue), RowRun(599, 0, 799, kRed),
-                               RowRun(590, 10, 799, kBlue), ColumnRun(10, 10, 590, kBlue),
-                               ColumnRun(700, 300, 590, kRed), RowRun(300, 60, 70, kWhite)}},
-      {"stacked runs in one column", {ColumnRun(10, 10, 590, kBlue), ColumnRun(10, 300, 580, kRed),
-                                      ColumnRun(10, 100, 310, kRed), ColumnRun(10, 590, 590, kBlue)}},
-      {"alpha never reaches the file", {ColumnRun(20, 0, 599, {0, 0, 255, 77}), Pixel(21, 5, {255, 0, 0, 9})}},
-      {"pixels outside are refused", {Pixel(-1, 0, kRed), Pixel(800, 5, kRed), Pixel(3, -1, kRed),
-                                      Pixel(3, 600, kRed), Pixel(3, 2, kRed)}},
+      {"runs ending in the bottom row",
+       {ColumnRun(5, 300, 599, kRed), ColumnRun(6, 599, 599, kBlue)}},
+      {"mark word edges",
+       {ColumnRun(63, 10, 20, kRed), ColumnRun(64, 15, 25, kBlue), ColumnRun(127, 0, 5, kRed),
+        ColumnRun(128, 594, 599, kRed), Pixel(767, 1, kBlue), Pixel(768, 598, kBlue)}},
+      {"run over earlier pixels",
+       {Pixel(40, 100, kBlue), Pixel(40, 101, kBlue), ColumnRun(40, 50, 150, kRed)}},
+      {"pixels inside an earlier run",
+       {ColumnRun(40, 50, 150, kRed), Pixel(40, 50, kBlue), Pixel(40, 100, kBlue),
+        Pixel(40, 150, kBlue)}},
+      {"white back over colour",
+       {ColumnRun(12, 0, 599, kRed), ColumnRun(12, 200, 300, kWhite), Pixel(12, 0, kWhite),
+        Pixel(12, 599, kWhite)}},
+      {"rows across columns",
+       {RowRun(0, 0, 799, kBlue), RowRun(599, 0, 799, kRed), RowRun(590, 10, 799, kBlue),
+        ColumnRun(10, 10, 590, kBlue), ColumnRun(700, 300, 590, kRed),
+        RowRun(300, 60, 70, kWhite)}},
+      {"stacked runs in one column",
+       {ColumnRun(10, 10, 590, kBlue), ColumnRun(10, 300, 580, kRed), ColumnRun(10, 100, 310, kRed),
+        ColumnRun(10, 590, 590, kBlue)}},
+      {"alpha never reaches the file",
+       {ColumnRun(20, 0, 599, {0, 0, 255, 77}), Pixel(21, 5, {255, 0, 0, 9})}},
+      {"pixels outside are refused",
+       {Pixel(-1, 0, kRed), Pixel(800, 5, kRed), Pixel(3, -1, kRed), Pixel(3, 600, kRed),
+        Pixel(3, 2, kRed)}},
   };
   for (const auto& c : cases) ExpectSameFile(c.strokes, c.label);
 }
@@ -182,7 +192,8 @@ TEST(ChartCanvasTest, RandomDrawingGivesTheFileOfTheSameImage) {
         strokes.push_back(Pixel(x, uniform(0, 599), color));
       } else if (shape == 2) {
         const int left = uniform(0, 799);
-        strokes.push_back(RowRun(uniform(0, 599), left, uniform(left, std::min(799, left + 130)), color));
+        strokes.push_back(
+            RowRun(uniform(0, 599), left, uniform(left, std::min(799, left + 130)), color));
       } else {
         const int top = uniform(0, 599);
         strokes.push_back(ColumnRun(x, top, uniform(0, 3) == 0 ? 599 : uniform(top, 599), color));
@@ -227,7 +238,8 @@ TEST(ChartCanvasTest, RunsLeavingTheCanvasAreRefused) {
     int at, from, to;
   } runs[] = {{-1, 0, 5}, {800, 0, 5}, {5, -1, 5}, {5, 0, 600}, {5, 7, 6}};
   for (const auto& r : runs) {
-    EXPECT_FALSE(canvas.FillColumn(r.at, r.from, r.to, kRed)) << r.at << " " << r.from << " " << r.to;
+    EXPECT_FALSE(canvas.FillColumn(r.at, r.from, r.to, kRed))
+        << r.at << " " << r.from << " " << r.to;
   }
   const struct {
     int at, from, to;

@@ -46,9 +46,9 @@ class Canvas {
       for (int x = 0; x < 800; ++x) {
         const std::uint8_t* p = image.At(x, y);
         const Color c = p[0] == 255 && p[1] == 255 && p[2] == 255 ? kWhite
-                         : p[0] == 0 && p[1] == 0 && p[2] == 255   ? kBlue
-                         : p[0] == 255 && p[1] == 0 && p[2] == 0   ? kRed
-                                                                   : kOther;
+                        : p[0] == 0 && p[1] == 0 && p[2] == 255   ? kBlue
+                        : p[0] == 255 && p[1] == 0 && p[2] == 0   ? kRed
+                                                                  : kOther;
         canvas.Set(x, y, c);
       }
     }
@@ -116,8 +116,16 @@ TEST(ChartGeometryTest, RowsOfKnownScales) {
     int row;
   };
   const Case cases[] = {
-      {3, 3, 148},    {3, 2, 296},     {3, 1, 444},    {100, 100, 5}, {100, 99, 11},
-      {100, 50, 298}, {0.5f, 0.5f, 394}, {0.5f, 0.25f, 493}, {10, 0, 592}, {10, -1, 645},
+      {3, 3, 148},
+      {3, 2, 296},
+      {3, 1, 444},
+      {100, 100, 5},
+      {100, 99, 11},
+      {100, 50, 298},
+      {0.5f, 0.5f, 394},
+      {0.5f, 0.25f, 493},
+      {10, 0, 592},
+      {10, -1, 645},
       // The product is rounded before the subtraction; fused, the row is 510.
       {100, 13.819259643554688f, 511},
   };
@@ -141,8 +149,8 @@ TEST(ChartGeometryTest, ScaleFromTheEntries) {
   const Case cases[] = {
       {{1, 2, 3, 0}, 350, 0.25f},
       {{1, 2, 0}, 700, 1.0f / 3.0f},
-      {{5, 0}, 700, 1.0f / 6.0f},             // one value: the whole width
-      {{-5, -3, 0}, 700, 1.0f},               // the search starts from 0
+      {{5, 0}, 700, 1.0f / 6.0f},                               // one value: the whole width
+      {{-5, -3, 0}, 700, 1.0f},                                 // the search starts from 0
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 99}, 77, 1.0f / 11.0f},  // the last is never plotted
   };
   for (const Case& c : cases) {
@@ -205,7 +213,8 @@ TEST(ChartTest, NoMemoryForTheCanvasWritesNothing) {
 
 TEST(BarChartTest, TenValuesFillTheirColumns) {
   ChartRun run;
-  const Canvas canvas = run.Draw(GraphBar, Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+  const Canvas canvas =
+      run.Draw(GraphBar, Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
   Canvas expected = Canvas::WithAxes();
   for (int k = 0; k < 10; ++k) expected.Bar(10 + 78 * k, 87 + 78 * k, kRowsOneToTen[k]);
   EXPECT_TRUE(SameCanvas(canvas, expected));
@@ -214,7 +223,8 @@ TEST(BarChartTest, TenValuesFillTheirColumns) {
 
 TEST(BarChartTest, AZeroValueLeavesItsColumnsEmpty) {
   ChartRun run;
-  const Canvas canvas = run.Draw(GraphBar, Lines({"1", "2", "3", "4", "0", "6", "7", "8", "9", "10"}));
+  const Canvas canvas =
+      run.Draw(GraphBar, Lines({"1", "2", "3", "4", "0", "6", "7", "8", "9", "10"}));
   Canvas expected = Canvas::WithAxes();
   for (int k = 0; k < 10; ++k) {
     if (k != 4) expected.Bar(10 + 78 * k, 87 + 78 * k, kRowsOneToTen[k]);
@@ -264,7 +274,8 @@ TEST(BarChartTest, NegativeValuesDrawNothingAndTheScaleStartsFromZero) {
 
 TEST(LineChartTest, TenRisingValues) {
   ChartRun run;
-  const Canvas canvas = run.Draw(GraphLine, Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+  const Canvas canvas =
+      run.Draw(GraphLine, Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
   Canvas expected = Canvas::WithAxes();
   // First segment: from row 580 up to 538 with step 1, columns 11 to 53.
   for (int i = 0; i <= 42; ++i) expected.Set(11 + i, 580 - i, kRed);

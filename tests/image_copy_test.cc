@@ -12,10 +12,10 @@
 namespace korvel {
 namespace {
 
-using testing::FirstPixelDifference;
 using testing::DescribePixel;
 using testing::FillPositions;
 using testing::FillRandomPixels;
+using testing::FirstPixelDifference;
 using testing::SamePixel;
 
 constexpr ColorQuad kWhite = {255, 255, 255, 0};
@@ -157,12 +157,11 @@ TEST(PixelCopyTest, BlockBoundsAreOrderedAndCutToBothImages) {
 
 TEST(PixelCopyTest, EmptyBlocksCopyNothing) {
   const BlockCase cases[] = {
-      {7, 2, 0, 5, 0, 0},          // left after right: never swapped
-      {0, 9, 9, 0, 100, 0},        // starts right of the destination
-      {0, 9, 9, 0, 0, 100},        // starts below it
-      {0, 9, 9, 0, INT_MAX, 0},    // far right: no overflow either
-      {0, 9, 9, 0, 0, INT_MAX},
-      {12, 20, 3, 1, 0, 0},        // left of the block beyond the source
+      {7, 2, 0, 5, 0, 0},                              // left after right: never swapped
+      {0, 9, 9, 0, 100, 0},                            // starts right of the destination
+      {0, 9, 9, 0, 0, 100},                            // starts below it
+      {0, 9, 9, 0, INT_MAX, 0},                        // far right: no overflow either
+      {0, 9, 9, 0, 0, INT_MAX}, {12, 20, 3, 1, 0, 0},  // left of the block beyond the source
   };
   for (const BlockCase& c : cases) {
     RasterImage destination;
@@ -203,7 +202,8 @@ TEST(PixelCopyTest, NegativeDestinationWithKeyKeepsTheLastNonKeyPixel) {
   // All of them key-coloured: the old destination pixel stays.
   RasterImage plain;
   ASSERT_TRUE(plain.SetDimensions(6, 1));
-  for (int x = 0; x < 6; ++x) plain.PutPixel(x, 0, ColorQuad{1, 2, 3, static_cast<std::uint8_t>(x)});
+  for (int x = 0; x < 6; ++x)
+    plain.PutPixel(x, 0, ColorQuad{1, 2, 3, static_cast<std::uint8_t>(x)});
   ASSERT_TRUE(destination.SetDimensions(4, 1));
   CopyPixelBlockUnlessKey(plain, 0, 3, 0, 0, destination, -3, 0, ColorQuad{1, 2, 3, 0});
   EXPECT_TRUE(SamePixel(destination.ReadPixel(0, 0), kWhite));

@@ -95,8 +95,7 @@ TEST_F(LoadFrameOrderTest, EachReasonRunsItsStepsInOrder) {
       {kProcessAttach, {"hook:1", "plain1", "plain2", "constructor1", "main:1"}},
       {kThreadAttach, {"main:2"}},
       {kThreadDetach, {"main:3"}},
-      {kProcessDetach,
-       {"main:0", "exit2", "exit1", "preterminator1", "terminator1", "hook:0"}},
+      {kProcessDetach, {"main:0", "exit2", "exit1", "preterminator1", "terminator1", "hook:0"}},
       // The exit list has run and is empty now.
       {kProcessDetach, {"main:0", "preterminator1", "terminator1", "hook:0"}},
   };
@@ -213,8 +212,11 @@ TEST_F(LibraryFrameTest, RuntimeRefusals) {
     int allocations;
   };
   const Case cases[] = {
-      {"refused initialization", {/*failInitialization=*/true, /*failAllocation=*/false}, 0,
-       false, 0},
+      {"refused initialization",
+       {/*failInitialization=*/true, /*failAllocation=*/false},
+       0,
+       false,
+       0},
       {"failed allocation", {/*failInitialization=*/false, /*failAllocation=*/true}, 1, true, 1},
   };
   for (const Case& c : cases) {

@@ -39,9 +39,9 @@ TEST(ChangeBitDepthTest, SetsTheDepthWithATableOnlyAtOneFourAndEightBits) {
     int colorCount;
     bool hasTable;
   };
-  for (const Case& c : {Case{1, 2, true}, Case{4, 16, true}, Case{8, 256, true},
-                        Case{16, 65536, false}, Case{24, 16777216, false},
-                        Case{32, 16777216, false}}) {
+  for (const Case& c :
+       {Case{1, 2, true}, Case{4, 16, true}, Case{8, 256, true}, Case{16, 65536, false},
+        Case{24, 16777216, false}, Case{32, 16777216, false}}) {
     SCOPED_TRACE(c.depth);
     RasterImage image;
     ASSERT_TRUE(image.ChangeBitDepth(c.depth));
@@ -176,13 +176,16 @@ TEST(NearestPaletteIndexTest, ClosestEntryWithTiesToTheLowestIndex) {
     int expected;
   };
   const Case cases[] = {
-      {4, Rgb(0, 0, 64), 0},           // entries 0 and 4 both at 4096
-      {4, Rgb(160, 160, 160), 7},      // entries 7 and 8 both at 3072
-      {4, Rgb(159, 159, 159), 7},      {4, Rgb(200, 200, 200), 8},
-      {1, Rgb(128, 128, 128), 1},      {1, Rgb(127, 127, 127), 0},
-      {8, Rgb(255, 255, 255), 255},    {8, Rgb(255, 0, 0), 249},
+      {4, Rgb(0, 0, 64), 0},       // entries 0 and 4 both at 4096
+      {4, Rgb(160, 160, 160), 7},  // entries 7 and 8 both at 3072
+      {4, Rgb(159, 159, 159), 7},
+      {4, Rgb(200, 200, 200), 8},
+      {1, Rgb(128, 128, 128), 1},
+      {1, Rgb(127, 127, 127), 0},
+      {8, Rgb(255, 255, 255), 255},
+      {8, Rgb(255, 0, 0), 249},
       {8, Rgb(192, 192, 192), 7},
-      {8, Rgb(128, 128, 128), 164},    // the 3-3-2 entry comes before 248
+      {8, Rgb(128, 128, 128), 164},       // the 3-3-2 entry comes before 248
       {8, ColorQuad{0, 32, 64, 99}, 10},  // alpha takes no part
       {4, Rgb(250, 5, 250), 13},
   };
@@ -220,8 +223,9 @@ std::vector<RasterImage*> SearchTables(std::vector<std::unique_ptr<RasterImage>>
     RasterImage* image = add(depth);
     for (int i = 0; i < image->ColorCount(); ++i) {
       const std::uint32_t v = random();
-      image->SetPaletteEntry(i, ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                          static_cast<std::uint8_t>(v >> 16), 0});
+      image->SetPaletteEntry(
+          i, ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                       static_cast<std::uint8_t>(v >> 16), 0});
     }
   }
   RasterImage* clustered = add(8);  // entries close together, many repeated
@@ -257,7 +261,8 @@ TEST(NearestIndexSearchTest, AgreesWithThePlainScanOnEveryTable) {
   for (int i = 0; i < 20000; ++i) {
     const std::uint32_t v = random();
     colors.push_back(ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
+                               static_cast<std::uint8_t>(v >> 16),
+                               static_cast<std::uint8_t>(v >> 24)});
   }
   int tableNumber = 0;
   for (RasterImage* image : SearchTables(owner)) {
@@ -288,9 +293,9 @@ TEST(NearestIndexSearchTest, EmptyTableGivesZero) {
 TEST(IndexedEncoderTest, RowsPackIndicesLeftPixelHighest) {
   RasterImage image;
   ASSERT_TRUE(image.SetDimensions(9, 2));
-  const ColorQuad row[9] = {Rgb(255, 255, 255), Rgb(0, 0, 0),     Rgb(255, 0, 0),
+  const ColorQuad row[9] = {Rgb(255, 255, 255), Rgb(0, 0, 0),       Rgb(255, 0, 0),
                             Rgb(0, 0, 255),     Rgb(128, 128, 128), Rgb(192, 192, 192),
-                            Rgb(250, 250, 250), Rgb(0, 128, 0),   Rgb(255, 255, 0)};
+                            Rgb(250, 250, 250), Rgb(0, 128, 0),     Rgb(255, 255, 0)};
   for (int x = 0; x < 9; ++x) image.PutPixel(x, 1, row[x]);
   struct Case {
     int depth;
@@ -308,9 +313,12 @@ TEST(IndexedEncoderTest, RowsPackIndicesLeftPixelHighest) {
     Bytes buffer(c.expected.size(), 0xAA);
     auto encode = [&](int size, int y) {
       switch (c.depth) {
-        case 8: return image.EncodeRow8(buffer.data(), size, y);
-        case 4: return image.EncodeRow4(buffer.data(), size, y);
-        default: return image.EncodeRow1(buffer.data(), size, y);
+        case 8:
+          return image.EncodeRow8(buffer.data(), size, y);
+        case 4:
+          return image.EncodeRow4(buffer.data(), size, y);
+        default:
+          return image.EncodeRow1(buffer.data(), size, y);
       }
     };
     EXPECT_FALSE(encode(bytes - 1, 1));
@@ -365,27 +373,30 @@ TEST(IndexedFileTest, SmallFilesByteForByte) {
     Bytes rows;                          // bottom row first
   };
   const Case cases[] = {
-      {8, 5,
+      {8,
+       5,
        {Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(64, 32, 0), Rgb(1, 2, 3), Rgb(255, 255, 255)},
        {Rgb(160, 192, 192), Rgb(128, 0, 0), Rgb(192, 220, 192), Rgb(255, 255, 255), Rgb(0, 0, 1)},
-       {0x42, 0x4D, 0x46, 0x04, 0, 0, 0, 0, 0, 0, 0x36, 0x04, 0, 0,  // 1094, 1078
-        40, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0,
-        16, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0x42, 0x4D, 0x46, 0x04, 0,    0,    0, 0, 0,    0,    0x36, 0x04, 0, 0,  // 1094, 1078
+        40,   0,    0,    0,    5,    0,    0, 0, 2,    0,    0,    0,    1, 0, 8, 0, 0, 0, 0, 0,
+        16,   0,    0,    0,    0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0},
        {245, 1, 8, 255, 0, 0, 0, 0, 0, 249, 10, 0, 255, 0, 0, 0}},
-      {4, 3,
+      {4,
+       3,
        {Rgb(128, 0, 0), Rgb(255, 255, 255), Rgb(0, 0, 255)},
        {Rgb(0, 0, 0), Rgb(192, 192, 192), Rgb(255, 255, 0)},
-       {0x42, 0x4D, 0x7E, 0, 0, 0, 0, 0, 0, 0, 0x76, 0, 0, 0,  // 126, 118
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 4, 0, 0, 0, 0, 0,
-        8, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {0x42, 0x4D, 0x7E, 0, 0,    0,    0, 0, 0,    0,    0x76, 0, 0, 0,  // 126, 118
+        40,   0,    0,    0, 3,    0,    0, 0, 2,    0,    0,    0, 1, 0, 4, 0, 0, 0, 0, 0,
+        8,    0,    0,    0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0},
        {0x08, 0xB0, 0, 0, 0x1F, 0xC0, 0, 0}},
-      {1, 9,
+      {1,
+       9,
        std::vector<ColorQuad>(9, Rgb(255, 255, 255)),
-       {Rgb(0, 0, 0), Rgb(200, 200, 200), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0),
-        Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(130, 130, 130), Rgb(255, 255, 255)},
-       {0x42, 0x4D, 0x46, 0, 0, 0, 0, 0, 0, 0, 0x3E, 0, 0, 0,  // 70, 62
-        40, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,
-        8, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {Rgb(0, 0, 0), Rgb(200, 200, 200), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 0),
+        Rgb(0, 0, 0), Rgb(130, 130, 130), Rgb(255, 255, 255)},
+       {0x42, 0x4D, 0x46, 0, 0,    0,    0, 0, 0,    0,    0x3E, 0, 0, 0,  // 70, 62
+        40,   0,    0,    0, 9,    0,    0, 0, 2,    0,    0,    0, 1, 0, 1, 0, 0, 0, 0, 0,
+        8,    0,    0,    0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0},
        {0x41, 0x80, 0, 0, 0xFF, 0x80, 0, 0}},
   };
   for (const Case& c : cases) {

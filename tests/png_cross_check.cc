@@ -35,10 +35,12 @@ namespace {
 using korvel::ColorQuad;
 using korvel::RasterImage;
 
-bool WriteBytes(const std::string& path, const std::string& head, const std::vector<std::uint8_t>& bytes) {
+bool WriteBytes(const std::string& path, const std::string& head,
+                const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << head;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -75,11 +77,17 @@ int WriteCases(const std::string& dir) {
     const char* name;
     int depth, width, height, colors;
   } cases[] = {
-      {"1bit", 1, 13, 7, 0},           {"4bit", 4, 13, 7, 0},          {"8bit", 8, 33, 5, 0},
-      {"16bit", 16, 31, 9, 0},         {"16bit-4colours", 16, 13, 7, 4},
-      {"24bit", 24, 31, 9, 0},         {"24bit-1x1", 24, 1, 1, 0},     {"24bit-3colours", 24, 13, 7, 3},
+      {"1bit", 1, 13, 7, 0},
+      {"4bit", 4, 13, 7, 0},
+      {"8bit", 8, 33, 5, 0},
+      {"16bit", 16, 31, 9, 0},
+      {"16bit-4colours", 16, 13, 7, 4},
+      {"24bit", 24, 31, 9, 0},
+      {"24bit-1x1", 24, 1, 1, 0},
+      {"24bit-3colours", 24, 13, 7, 3},
       {"24bit-200colours", 24, 31, 9, 200},
-      {"32bit", 32, 31, 9, 0},         {"32bit-5colours", 32, 13, 7, 5},
+      {"32bit", 32, 31, 9, 0},
+      {"32bit-5colours", 32, 13, 7, 5},
   };
   std::ofstream list(dir + "/cases.txt");
   for (const auto& c : cases) {
@@ -120,7 +128,8 @@ int DrawChart(const std::string& kind, const char* values, const char* png, cons
   DrawAxes(canvas);
   if (series.count >= 2) {
     (kind == "bar" ? PlotBars : PlotLine)(canvas, ColorQuad{0, 0, 255, 0}, series.entries,
-                                          series.count - 1, ComputeScale(series.entries, series.count));
+                                          series.count - 1,
+                                          ComputeScale(series.entries, series.count));
   }
   std::vector<std::uint8_t> file;
   if (!canvas.EncodePng(file) || !WriteBytes(png, "", file)) return 1;
@@ -135,7 +144,8 @@ int main(int argc, char** argv) {
   if (command == "write" && argc == 3) return WriteCases(argv[2]);
   if (command == "read" && argc == 4) return ReadFile(argv[2], argv[3]);
   if (command == "chart" && argc == 6) return DrawChart(argv[2], argv[3], argv[4], argv[5]);
-  std::fprintf(stderr, "usage: korvel_png_cross_check write DIR | read FILE OUT | "
-                       "chart bar|line VALUES OUT.png OUT.bmp\n");
+  std::fprintf(stderr,
+               "usage: korvel_png_cross_check write DIR | read FILE OUT | "
+               "chart bar|line VALUES OUT.png OUT.bmp\n");
   return 2;
 }

@@ -26,8 +26,8 @@
 namespace korvel {
 namespace {
 
-using testing::Bytes;
 using testing::BuildPng;
+using testing::Bytes;
 using testing::ChunkOffset;
 using testing::DescribePixel;
 using testing::FirstPixelDifference;
@@ -100,21 +100,17 @@ void ClearAlpha(RasterImage& image) {
 TEST(PngTest, SavedPixelsAreThoseOfTheBmpFileAtEveryDepth) {
   struct Case {
     int depth, width, height, colors;  // colours 0: pseudo-random pixels
-    int colorType, bitDepth;            // of the file
+    int colorType, bitDepth;           // of the file
     int loadedDepth;
   };
   const Case cases[] = {
-      {1, 13, 7, 0, 3, 1, 1},         {4, 13, 7, 0, 3, 4, 4},
-      {8, 33, 5, 0, 3, 8, 8},         {8, 131, 301, 0, 3, 8, 8},
-      {24, 1, 1, 1, 3, 1, 1},         {24, 13, 7, 2, 3, 1, 1},
-      {24, 13, 7, 3, 3, 2, 4},        {24, 13, 7, 16, 3, 4, 4},
-      {24, 19, 17, 17, 3, 8, 8},      {24, 19, 17, 256, 3, 8, 8},
-      {24, 19, 17, 257, 2, 8, 24},    {24, 131, 301, 0, 2, 8, 24},
-      {16, 13, 7, 4, 3, 2, 4},        {16, 19, 17, 256, 3, 8, 8},
-      {16, 19, 17, 257, 2, 8, 24},    {16, 131, 301, 0, 2, 8, 24},
-      {32, 1, 1, 1, 3, 1, 32},        {32, 13, 7, 5, 3, 4, 32},
-      {32, 19, 17, 256, 3, 8, 32},    {32, 19, 17, 257, 6, 8, 32},
-      {32, 131, 301, 0, 6, 8, 32},
+      {1, 13, 7, 0, 3, 1, 1},      {4, 13, 7, 0, 3, 4, 4},      {8, 33, 5, 0, 3, 8, 8},
+      {8, 131, 301, 0, 3, 8, 8},   {24, 1, 1, 1, 3, 1, 1},      {24, 13, 7, 2, 3, 1, 1},
+      {24, 13, 7, 3, 3, 2, 4},     {24, 13, 7, 16, 3, 4, 4},    {24, 19, 17, 17, 3, 8, 8},
+      {24, 19, 17, 256, 3, 8, 8},  {24, 19, 17, 257, 2, 8, 24}, {24, 131, 301, 0, 2, 8, 24},
+      {16, 13, 7, 4, 3, 2, 4},     {16, 19, 17, 256, 3, 8, 8},  {16, 19, 17, 257, 2, 8, 24},
+      {16, 131, 301, 0, 2, 8, 24}, {32, 1, 1, 1, 3, 1, 32},     {32, 13, 7, 5, 3, 4, 32},
+      {32, 19, 17, 256, 3, 8, 32}, {32, 19, 17, 257, 6, 8, 32}, {32, 131, 301, 0, 6, 8, 32},
   };
   for (const Case& c : cases) {
     const std::string label = std::to_string(c.depth) + " bits, " + std::to_string(c.width) + "x" +
@@ -168,8 +164,9 @@ TEST(PngTest, SixteenBitsKeepTheColorsOfTheBmpFile) {
   ASSERT_TRUE(image.ChangeBitDepth(16));
   ASSERT_TRUE(image.SetDimensions(9, 1));
   for (int x = 0; x < 8; ++x) {
-    image.PutPixel(x, 0, ColorQuad{static_cast<std::uint8_t>(248 + x), static_cast<std::uint8_t>(255 - x),
-                                   static_cast<std::uint8_t>(250 + x % 3), static_cast<std::uint8_t>(x)});
+    image.PutPixel(x, 0,
+                   ColorQuad{static_cast<std::uint8_t>(248 + x), static_cast<std::uint8_t>(255 - x),
+                             static_cast<std::uint8_t>(250 + x % 3), static_cast<std::uint8_t>(x)});
   }
   image.PutPixel(8, 0, Rgb(7, 7, 7));
   const Bytes file = Encode(image);
@@ -179,7 +176,8 @@ TEST(PngTest, SixteenBitsKeepTheColorsOfTheBmpFile) {
   EXPECT_EQ(oracle.bitDepth, 1);
   RasterImage back;
   ASSERT_TRUE(DecodePng(file.data(), file.size(), back).Ok());
-  for (int x = 0; x < 8; ++x) EXPECT_TRUE(SamePixel(back.ReadPixel(x, 0), ColorQuad{248, 248, 248, 0})) << x;
+  for (int x = 0; x < 8; ++x)
+    EXPECT_TRUE(SamePixel(back.ReadPixel(x, 0), ColorQuad{248, 248, 248, 0})) << x;
   EXPECT_TRUE(SamePixel(back.ReadPixel(8, 0), ColorQuad{0, 0, 0, 0}));
 }
 
@@ -209,11 +207,9 @@ TEST(PngTest, ResolutionTravelsInPixelsPerMetre) {
     int loadedHorizontal, loadedVertical;
   };
   const Case cases[] = {
-      {0, 0, 0, 0},            // not set: not written, and not set after loading
-      {2834, 0, 2834, 3780},   // an unset field beside a set one: the default
-      {0, 2834, 3780, 2834},
-      {11811, 39, 11811, 39},
-      {-5, 100, 0, 0},         // cannot be stored: left out
+      {0, 0, 0, 0},           // not set: not written, and not set after loading
+      {2834, 0, 2834, 3780},  // an unset field beside a set one: the default
+      {0, 2834, 3780, 2834}, {11811, 39, 11811, 39}, {-5, 100, 0, 0},  // cannot be stored: left out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.horizontal) + " x " + std::to_string(c.vertical));
@@ -242,13 +238,13 @@ TEST(PngTest, ResolutionTravelsInPixelsPerMetre) {
 struct ReadCase {
   const char* label;
   PngParts parts;
-  int depth;                       // of the loaded image
-  std::vector<ColorQuad> pixels;   // row 0, left to right
+  int depth;                                          // of the loaded image
+  std::vector<ColorQuad> pixels;                      // row 0, left to right
   std::vector<std::pair<int, ColorQuad>> table = {};  // indexed images: entries to check
 };
 
 PngParts Parts(int width, int bitDepth, int colorType, Bytes row, Bytes palette = {},
-             Bytes transparency = {}) {
+               Bytes transparency = {}) {
   PngParts parts;
   parts.width = width;
   parts.bitDepth = bitDepth;
@@ -268,9 +264,7 @@ Bytes Palette(int entries) {
   return palette;
 }
 
-ColorQuad Entry(int i) {
-  return Rgb(i, 255 - i, (i * 7) & 255);
-}
+ColorQuad Entry(int i) { return Rgb(i, 255 - i, (i * 7) & 255); }
 
 ColorQuad Gray(int level, int alpha) {
   return ColorQuad{static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level),
@@ -280,35 +274,65 @@ ColorQuad Gray(int level, int alpha) {
 std::vector<ReadCase> ReadCases() {
   const Bytes gray77 = {0, 77};  // tRNS of a gray file: one 16-bit sample
   return {
-      {"gray, 1 bit", Parts(5, 1, 0, PackSamples({0, 1, 1, 0, 1}, 1)), 24,
+      {"gray, 1 bit",
+       Parts(5, 1, 0, PackSamples({0, 1, 1, 0, 1}, 1)),
+       24,
        {Gray(0, 0), Gray(255, 0), Gray(255, 0), Gray(0, 0), Gray(255, 0)}},
-      {"gray, 2 bits", Parts(4, 2, 0, PackSamples({0, 1, 2, 3}, 2)), 24,
+      {"gray, 2 bits",
+       Parts(4, 2, 0, PackSamples({0, 1, 2, 3}, 2)),
+       24,
        {Gray(0, 0), Gray(85, 0), Gray(170, 0), Gray(255, 0)}},
-      {"gray, 4 bits", Parts(4, 4, 0, PackSamples({0, 1, 7, 15}, 4)), 24,
+      {"gray, 4 bits",
+       Parts(4, 4, 0, PackSamples({0, 1, 7, 15}, 4)),
+       24,
        {Gray(0, 0), Gray(17, 0), Gray(119, 0), Gray(255, 0)}},
       {"gray, 8 bits", Parts(3, 8, 0, {0, 77, 255}), 24, {Gray(0, 0), Gray(77, 0), Gray(255, 0)}},
-      {"gray with a transparent level", Parts(3, 8, 0, {0, 77, 255}, {}, gray77), 32,
+      {"gray with a transparent level",
+       Parts(3, 8, 0, {0, 77, 255}, {}, gray77),
+       32,
        {Gray(0, 255), Gray(77, 0), Gray(255, 255)}},
-      {"gray, 2 bits, with a transparent level", Parts(3, 2, 0, PackSamples({1, 2, 3}, 2), {}, {0, 2}),
-       32, {Gray(85, 255), Gray(170, 0), Gray(255, 255)}},
+      {"gray, 2 bits, with a transparent level",
+       Parts(3, 2, 0, PackSamples({1, 2, 3}, 2), {}, {0, 2}),
+       32,
+       {Gray(85, 255), Gray(170, 0), Gray(255, 255)}},
       {"RGB", Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}), 24, {Rgb(1, 2, 3), Rgb(250, 251, 252)}},
-      {"RGB with a transparent colour", Parts(3, 8, 2, {1, 2, 3, 1, 2, 4, 9, 9, 9}, {}, {0, 1, 0, 2, 0, 3}),
-       32, {WithAlpha(Rgb(1, 2, 3), 0), WithAlpha(Rgb(1, 2, 4), 255), WithAlpha(Rgb(9, 9, 9), 255)}},
-      {"RGBA", Parts(2, 8, 6, {1, 2, 3, 0, 250, 251, 252, 128}), 32,
+      {"RGB with a transparent colour",
+       Parts(3, 8, 2, {1, 2, 3, 1, 2, 4, 9, 9, 9}, {}, {0, 1, 0, 2, 0, 3}),
+       32,
+       {WithAlpha(Rgb(1, 2, 3), 0), WithAlpha(Rgb(1, 2, 4), 255), WithAlpha(Rgb(9, 9, 9), 255)}},
+      {"RGBA",
+       Parts(2, 8, 6, {1, 2, 3, 0, 250, 251, 252, 128}),
+       32,
        {WithAlpha(Rgb(1, 2, 3), 0), WithAlpha(Rgb(250, 251, 252), 128)}},
       {"gray with alpha", Parts(2, 8, 4, {9, 0, 200, 128}), 32, {Gray(9, 0), Gray(200, 128)}},
-      {"palette of 2, 1 bit", Parts(3, 1, 3, PackSamples({1, 0, 1}, 1), Palette(2)), 1,
-       {Entry(1), Entry(0), Entry(1)}, {{0, Entry(0)}, {1, Entry(1)}}},
-      {"palette of 3, 2 bits", Parts(4, 2, 3, PackSamples({2, 0, 1, 2}, 2), Palette(3)), 4,
+      {"palette of 2, 1 bit",
+       Parts(3, 1, 3, PackSamples({1, 0, 1}, 1), Palette(2)),
+       1,
+       {Entry(1), Entry(0), Entry(1)},
+       {{0, Entry(0)}, {1, Entry(1)}}},
+      {"palette of 3, 2 bits",
+       Parts(4, 2, 3, PackSamples({2, 0, 1, 2}, 2), Palette(3)),
+       4,
        {Entry(2), Entry(0), Entry(1), Entry(2)},
        {{0, Entry(0)}, {2, Entry(2)}, {3, kWhite}, {15, kWhite}}},
-      {"palette of 16, 4 bits", Parts(3, 4, 3, PackSamples({15, 0, 9}, 4), Palette(16)), 4,
-       {Entry(15), Entry(0), Entry(9)}, {{0, Entry(0)}, {15, Entry(15)}}},
-      {"palette of 17, 8 bits", Parts(2, 8, 3, {16, 3}, Palette(17)), 8, {Entry(16), Entry(3)},
+      {"palette of 16, 4 bits",
+       Parts(3, 4, 3, PackSamples({15, 0, 9}, 4), Palette(16)),
+       4,
+       {Entry(15), Entry(0), Entry(9)},
+       {{0, Entry(0)}, {15, Entry(15)}}},
+      {"palette of 17, 8 bits",
+       Parts(2, 8, 3, {16, 3}, Palette(17)),
+       8,
+       {Entry(16), Entry(3)},
        {{16, Entry(16)}, {17, kWhite}, {255, kWhite}}},
-      {"palette of 256, 8 bits", Parts(2, 8, 3, {255, 128}, Palette(256)), 8, {Entry(255), Entry(128)},
+      {"palette of 256, 8 bits",
+       Parts(2, 8, 3, {255, 128}, Palette(256)),
+       8,
+       {Entry(255), Entry(128)},
        {{255, Entry(255)}}},
-      {"palette with a transparency table", Parts(3, 8, 3, {0, 1, 2}, Palette(3), {10, 20}), 32,
+      {"palette with a transparency table",
+       Parts(3, 8, 3, {0, 1, 2}, Palette(3), {10, 20}),
+       32,
        {WithAlpha(Entry(0), 10), WithAlpha(Entry(1), 20), WithAlpha(Entry(2), 255)}},
   };
 }
@@ -324,8 +348,7 @@ void ExpectLoadsAs(const ReadCase& c, const Bytes& file) {
   for (std::size_t x = 0; x < c.pixels.size(); ++x) {
     EXPECT_TRUE(SamePixel(image.ReadPixel(static_cast<int>(x), 0), c.pixels[x]))
         << "pixel " << x << ": " << DescribePixel(image.ReadPixel(static_cast<int>(x), 0))
-        << ", not "
-        << DescribePixel(c.pixels[x]);
+        << ", not " << DescribePixel(c.pixels[x]);
   }
   for (const auto& [index, entry] : c.table) {
     EXPECT_TRUE(SamePixel(image.PaletteEntry(index), entry)) << "entry " << index;
@@ -339,18 +362,21 @@ TEST(PngTest, EveryColorTypeLoadsExactly) {
 TEST(PngTest, AncillaryChunksDoNotChangeThePixels) {
   // Gamma, a colour space, text, a significant-bits chunk and a chunk of no
   // known kind: the pixels are taken as stored.
-  ReadCase c = {"RGB with ancillary chunks", Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}), 24,
+  ReadCase c = {"RGB with ancillary chunks",
+                Parts(2, 8, 2, {1, 2, 3, 250, 251, 252}),
+                24,
                 {Rgb(1, 2, 3), Rgb(250, 251, 252)}};
   c.parts.extraChunks = {PngChunk("gAMA", {0, 0, 0x2B, 0x67}), PngChunk("sRGB", {0}),
-                        PngChunk("tEXt", {'K', 0, 'v'}), PngChunk("sBIT", {4, 4, 4}),
-                        PngChunk("kvGl", {1, 2, 3})};
+                         PngChunk("tEXt", {'K', 0, 'v'}), PngChunk("sBIT", {4, 4, 4}),
+                         PngChunk("kvGl", {1, 2, 3})};
   ExpectLoadsAs(c, BuildPng(c.parts));
 }
 
 TEST(PngTest, ResolutionComesOnlyInMetres) {
   for (int unit : {0, 1}) {
     PngParts parts = Parts(1, 8, 0, {5});
-    parts.extraChunks = {PngChunk("pHYs", {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC4, static_cast<std::uint8_t>(unit)})};
+    parts.extraChunks = {
+        PngChunk("pHYs", {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC4, static_cast<std::uint8_t>(unit)})};
     const Bytes file = BuildPng(parts);
     RasterImage image;
     image.SetResolutionDpi(300, 300);
@@ -371,11 +397,19 @@ Bytes Damaged(Change change) {
 Bytes Header(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType) {
   PngParts parts = Parts(1, bitDepth, colorType, {});
   Bytes file = BuildPng(parts);
-  Bytes header = {static_cast<std::uint8_t>(width >> 24), static_cast<std::uint8_t>(width >> 16),
-                  static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
-                  static_cast<std::uint8_t>(height >> 24), static_cast<std::uint8_t>(height >> 16),
-                  static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-                  static_cast<std::uint8_t>(bitDepth), static_cast<std::uint8_t>(colorType), 0, 0, 0};
+  Bytes header = {static_cast<std::uint8_t>(width >> 24),
+                  static_cast<std::uint8_t>(width >> 16),
+                  static_cast<std::uint8_t>(width >> 8),
+                  static_cast<std::uint8_t>(width),
+                  static_cast<std::uint8_t>(height >> 24),
+                  static_cast<std::uint8_t>(height >> 16),
+                  static_cast<std::uint8_t>(height >> 8),
+                  static_cast<std::uint8_t>(height),
+                  static_cast<std::uint8_t>(bitDepth),
+                  static_cast<std::uint8_t>(colorType),
+                  0,
+                  0,
+                  0};
   const Bytes ihdr = PngChunk("IHDR", header);
   std::copy(ihdr.begin(), ihdr.end(), file.begin() + 8);
   file.resize(8 + ihdr.size());  // the header alone: nothing after it is needed
@@ -411,10 +445,12 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
       {"16-bit RGBA", BuildPng(Parts(1, 16, 6, Bytes(8, 1))), PngStatus::kSixteenBit},
       {"interlaced", BuildPng(interlaced), PngStatus::kInterlaced},
       {"cut in the header", Bytes(good.begin(), good.begin() + 20), PngStatus::kTruncated},
-      {"cut in the pixel data", Bytes(good.begin(), good.begin() + idat + 12), PngStatus::kTruncated},
+      {"cut in the pixel data", Bytes(good.begin(), good.begin() + idat + 12),
+       PngStatus::kTruncated},
       {"cut before the end chunk", Bytes(good.begin(), good.begin() + iend), PngStatus::kTruncated},
       {"a bad CRC in the header", Damaged([](Bytes& f) { f[29] ^= 1; }), PngStatus::kCorrupt},
-      {"a bad CRC in the pixel data", Damaged([idat](Bytes& f) { f[idat + 9] ^= 1; }), PngStatus::kCorrupt},
+      {"a bad CRC in the pixel data", Damaged([idat](Bytes& f) { f[idat + 9] ^= 1; }),
+       PngStatus::kCorrupt},
       {"a bad CRC in a text chunk",
        [] {
          PngParts parts = Parts(1, 8, 0, {5});
@@ -436,7 +472,8 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
          return f;
        }(),
        PngStatus::kCorrupt},
-      {"an index beyond the palette", BuildPng(Parts(3, 8, 3, {0, 2, 1}, Palette(2))), PngStatus::kCorrupt},
+      {"an index beyond the palette", BuildPng(Parts(3, 8, 3, {0, 2, 1}, Palette(2))),
+       PngStatus::kCorrupt},
       {"a palette file without a palette", BuildPng(Parts(1, 8, 3, {0})), PngStatus::kCorrupt},
       {"a bit depth of 3", Header(1, 1, 3, 0), PngStatus::kCorrupt},
       {"colour type 5", Header(1, 1, 8, 5), PngStatus::kCorrupt},
@@ -460,8 +497,8 @@ TEST(PngTest, RefusedFilesGiveTheirStatusAndResetTheImage) {
       } else {
         result = DecodePng(c.file.data(), c.file.size(), image);
       }
-      EXPECT_EQ(result.status, c.status) << (fromFile ? "LoadPng: " : "DecodePng: ")
-                                         << PngStatusText(result.status);
+      EXPECT_EQ(result.status, c.status)
+          << (fromFile ? "LoadPng: " : "DecodePng: ") << PngStatusText(result.status);
       EXPECT_EQ(result.errorNumber, 0);
       EXPECT_EQ(image.BitDepth(), 1);
       EXPECT_EQ(image.Width(), 1);
@@ -484,7 +521,8 @@ TEST(PngTest, FilesThatCannotBeReadOrWrittenSayWhy) {
     int errorNumber;
   } cases[] = {
       {"load, null path", LoadPng(nullptr, image), PngStatus::kCannotOpen, EINVAL},
-      {"load, missing file", LoadPng(dir.Path("missing.png").c_str(), image), PngStatus::kCannotOpen, ENOENT},
+      {"load, missing file", LoadPng(dir.Path("missing.png").c_str(), image),
+       PngStatus::kCannotOpen, ENOENT},
       {"load, a directory", LoadPng(dir.Path("").c_str(), image), PngStatus::kCannotRead, EISDIR},
       {"save, null path", SavePng(image, nullptr), PngStatus::kCannotWrite, EINVAL},
       {"save, missing directory", SavePng(image, dir.Path("missing/x.png").c_str()),
@@ -494,7 +532,8 @@ TEST(PngTest, FilesThatCannotBeReadOrWrittenSayWhy) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result.status, c.status) << c.label << ": " << PngStatusText(c.result.status);
-    EXPECT_EQ(c.result.errorNumber, c.errorNumber) << c.label << ": " << std::strerror(c.result.errorNumber);
+    EXPECT_EQ(c.result.errorNumber, c.errorNumber)
+        << c.label << ": " << std::strerror(c.result.errorNumber);
   }
 }
 
@@ -524,7 +563,8 @@ TEST(PngTest, FailedSaveLeavesTheOldFileAndBytes) {
     EXPECT_EQ(saved.status, PngStatus::kNoMemory);
     EXPECT_EQ(EncodePng(image, out).status, PngStatus::kNoMemory);
   }
-  EXPECT_EQ(ReadWholeFile(path), Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+  EXPECT_EQ(ReadWholeFile(path),
+            Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
   EXPECT_EQ(out, Bytes({1, 2, 3}));
 }
 

@@ -113,7 +113,8 @@ TEST(RasterImageTest, PixelDataIsTheColumnMajorStore) {
   ASSERT_TRUE(image.SetDimensions(3, 2));
   for (int x = 0; x < 3; ++x) {
     for (int y = 0; y < 2; ++y) {
-      image.PutPixel(x, y, ColorQuad{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 0});
+      image.PutPixel(x, y,
+                     ColorQuad{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 0});
     }
   }
   const ColorQuad* store = image.PixelData();
@@ -183,9 +184,8 @@ TEST(IntegerPowerTest, MultipliesAndWrapsIn32Bits) {
     int base, exponent, expected;
   };
   for (const Case& c : {Case{2, 8, 256}, Case{3, 4, 81}, Case{2, -3, 1}, Case{2, 0, 1},
-                        Case{2, -1, 1}, Case{2, 24, 16777216}, Case{2, 31, INT_MIN},
-                        Case{2, 32, 0}, Case{3, 21, 1870418611}, Case{-2, 3, -8},
-                        Case{7, INT_MAX, -1227133513}}) {
+                        Case{2, -1, 1}, Case{2, 24, 16777216}, Case{2, 31, INT_MIN}, Case{2, 32, 0},
+                        Case{3, 21, 1870418611}, Case{-2, 3, -8}, Case{7, INT_MAX, -1227133513}}) {
     EXPECT_EQ(IntegerPower(c.base, c.exponent), c.expected) << c.base << "^" << c.exponent;
   }
 }

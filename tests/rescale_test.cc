@@ -16,9 +16,9 @@
 namespace korvel {
 namespace {
 
-using testing::FirstPixelDifference;
 using testing::DescribePixel;
 using testing::FillRandomPixels;
+using testing::FirstPixelDifference;
 using testing::SamePixel;
 
 std::uint8_t Truncate(double value) {
@@ -51,8 +51,8 @@ bool ReferenceRescale(RasterImage& image, char mode, int size) {
   image.SetDimensions(nw, nh);
   image.ChangeBitDepth(24);
   for (int j = 0; j <= nh - 2; ++j) {
-    const double y = (static_cast<double>(j) * (static_cast<double>(h) - 1.0)) /
-                     (static_cast<double>(nh) - 1.0);
+    const double y =
+        (static_cast<double>(j) * (static_cast<double>(h) - 1.0)) / (static_cast<double>(nh) - 1.0);
     const int y0 = static_cast<int>(std::floor(y));
     const double fy = y - static_cast<double>(y0);
     for (int i = 0; i <= nw - 2; ++i) {
@@ -70,8 +70,7 @@ bool ReferenceRescale(RasterImage& image, char mode, int size) {
       const double wTR = fx - wBR;
       ColorQuad& pixel = image.PixelAt(i, j);
       pixel.red = Truncate(((tr.red * wTR + bl.red * wBL) + br.red * wBR) + tl.red * wTL);
-      pixel.green =
-          Truncate(((tr.green * wTR + bl.green * wBL) + br.green * wBR) + tl.green * wTL);
+      pixel.green = Truncate(((tr.green * wTR + bl.green * wBL) + br.green * wBR) + tl.green * wTL);
       pixel.blue = Truncate(((br.blue * wBR + tl.blue * wTL) + tr.blue * wTR) + bl.blue * wBL);
     }
     const ColorQuad rt = old.PixelAt(w - 1, y0);
@@ -82,8 +81,8 @@ bool ReferenceRescale(RasterImage& image, char mode, int size) {
     edge.blue = Truncate(rb.blue * fy + rt.blue * (1.0 - fy));
   }
   for (int i = 0; i <= nw - 2; ++i) {
-    const double x = (static_cast<double>(i) * (static_cast<double>(w) - 1.0)) /
-                     (static_cast<double>(nw) - 1.0);
+    const double x =
+        (static_cast<double>(i) * (static_cast<double>(w) - 1.0)) / (static_cast<double>(nw) - 1.0);
     const int x0 = static_cast<int>(std::floor(x));
     const double fx = x - static_cast<double>(x0);
     const ColorQuad l = old.PixelAt(x0, h - 1);
@@ -110,8 +109,8 @@ void ExpectSameAsReference(const RescaleKernels& kernels, int width, int height,
   ASSERT_TRUE(ReferenceRescale(expected, mode, size));
   ASSERT_TRUE(RescaleImageWith(actual, mode, size, kernels));
   const std::string difference = FirstPixelDifference(actual, expected);
-  EXPECT_EQ(difference, "") << kernels.name << ": " << width << "x" << height << " " << mode
-                            << " " << size;
+  EXPECT_EQ(difference, "") << kernels.name << ": " << width << "x" << height << " " << mode << " "
+                            << size;
   EXPECT_EQ(actual.BitDepth(), 24);
 }
 
@@ -123,20 +122,15 @@ TEST(RescaleTest, NewSizeByModeTable) {
     int newWidth, newHeight;
   };
   const Case cases[] = {
-      {5, 3, 'P', 50, 2, 1},       // floor of 2.5 and 1.5
-      {3, 3, 'P', 333, 9, 9},      // 9.99
-      {640, 480, 'F', 100, 100, 75},
-      {480, 640, 'F', 100, 75, 100},
-      {11, 11, 'F', 15, 14, 15},   // (15 / 11) x 11 is 14.999999999999998
-      {11, 11, 'f', 15, 14, 15},
-      {7, 5, 'H', 10, 14, 10},
-      {7, 5, 'w', 14, 14, 10},
-      {2, 10, 'W', 1, 1, 5},
-      {7, 5, 'P', 0, 1, 1},        // sides below 1 become 1
-      {7, 5, 'p', -40, 1, 1},
-      {7, 5, 'W', 0, 1, 1},
-      {7, 5, 'H', -3, 1, 1},
-      {7, 5, 'F', INT_MIN, 1, 1},
+      {5, 3, 'P', 50, 2, 1},   // floor of 2.5 and 1.5
+      {3, 3, 'P', 333, 9, 9},  // 9.99
+      {640, 480, 'F', 100, 100, 75}, {480, 640, 'F', 100, 75, 100},
+      {11, 11, 'F', 15, 14, 15},  // (15 / 11) x 11 is 14.999999999999998
+      {11, 11, 'f', 15, 14, 15},     {7, 5, 'H', 10, 14, 10},
+      {7, 5, 'w', 14, 14, 10},       {2, 10, 'W', 1, 1, 5},
+      {7, 5, 'P', 0, 1, 1},  // sides below 1 become 1
+      {7, 5, 'p', -40, 1, 1},        {7, 5, 'W', 0, 1, 1},
+      {7, 5, 'H', -3, 1, 1},         {7, 5, 'F', INT_MIN, 1, 1},
   };
   for (const Case& c : cases) {
     RasterImage image;
@@ -157,11 +151,10 @@ TEST(RescaleTest, PixelsMatchThePlainEvaluationWithEveryVariant) {
     int size;
   };
   const Case cases[] = {
-      {4, 4, 24, 'H', 11},  {9, 7, 24, 'P', 100}, {13, 8, 24, 'P', 37},
-      {8, 13, 32, 'P', 260}, {1, 9, 24, 'H', 20},  {9, 1, 24, 'W', 20},
-      {1, 9, 24, 'W', 4},    {9, 1, 24, 'H', 4},   {1, 1, 24, 'P', 700},
-      {25, 2, 24, 'W', 1},   {2, 25, 24, 'H', 1},  {3, 2, 24, 'H', 1100},
-      {600, 3, 8, 'P', 77},  {17, 300, 4, 'F', 1030}, {40, 30, 1, 'F', 64},
+      {4, 4, 24, 'H', 11},  {9, 7, 24, 'P', 100},    {13, 8, 24, 'P', 37}, {8, 13, 32, 'P', 260},
+      {1, 9, 24, 'H', 20},  {9, 1, 24, 'W', 20},     {1, 9, 24, 'W', 4},   {9, 1, 24, 'H', 4},
+      {1, 1, 24, 'P', 700}, {25, 2, 24, 'W', 1},     {2, 25, 24, 'H', 1},  {3, 2, 24, 'H', 1100},
+      {600, 3, 8, 'P', 77}, {17, 300, 4, 'F', 1030}, {40, 30, 1, 'F', 64},
   };
   const RescaleKernels* variants[8];
   const int count = RunnableRescaleKernels(variants, 8);
@@ -178,8 +171,8 @@ TEST(RescaleTest, PixelsMatchThePlainEvaluationWithEveryVariant) {
       const int width = 1 + static_cast<int>(random() % 40);
       const int height = 1 + static_cast<int>(random() % 40);
       const char mode = modes[random() % 4];
-      const int size = mode == 'P' ? 1 + static_cast<int>(random() % 400)
-                                   : 1 + static_cast<int>(random() % 90);
+      const int size =
+          mode == 'P' ? 1 + static_cast<int>(random() % 400) : 1 + static_cast<int>(random() % 90);
       ExpectSameAsReference(kernels, width, height, 24, mode, size, round);
     }
   }

@@ -26,14 +26,37 @@ TEST(ParseValueTest, DecimalPrefixesOnly) {
     float expected;
   };
   const Case cases[] = {
-      {"7.5", 7.5f},       {"   7.5", 7.5f},    {"7.5abc", 7.5f},   {"+7.5e0", 7.5f},
-      {"\t\v\f\r\n 3", 3.0f}, {"abc", 0.0f},    {"", 0.0f},         {"-2", -2.0f},
-      {".5", 0.5f},        {"5.", 5.0f},        {".", 0.0f},        {"-", 0.0f},
-      {"+.25E1", 2.5f},    {"1e", 1.0f},        {"1e+", 1.0f},      {"1e-2", 0.01f},
-      {"1,5", 1.0f},       {"- 1", 0.0f},       {"12 34", 12.0f},   {"0.1", 0.1f},
-      {"inf", 0.0f},       {"-infinity", 0.0f}, {"nan", 0.0f},      {"0x10", 0.0f},
-      {"1e39", FLT_MAX},   {"-1e39", -FLT_MAX}, {"1e400", FLT_MAX}, {"-1e99999999999", -FLT_MAX},
-      {"1e-400", 0.0f},    {"3.4028235e38", FLT_MAX}, {"1e-45", 1.4e-45f},
+      {"7.5", 7.5f},
+      {"   7.5", 7.5f},
+      {"7.5abc", 7.5f},
+      {"+7.5e0", 7.5f},
+      {"\t\v\f\r\n 3", 3.0f},
+      {"abc", 0.0f},
+      {"", 0.0f},
+      {"-2", -2.0f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {".", 0.0f},
+      {"-", 0.0f},
+      {"+.25E1", 2.5f},
+      {"1e", 1.0f},
+      {"1e+", 1.0f},
+      {"1e-2", 0.01f},
+      {"1,5", 1.0f},
+      {"- 1", 0.0f},
+      {"12 34", 12.0f},
+      {"0.1", 0.1f},
+      {"inf", 0.0f},
+      {"-infinity", 0.0f},
+      {"nan", 0.0f},
+      {"0x10", 0.0f},
+      {"1e39", FLT_MAX},
+      {"-1e39", -FLT_MAX},
+      {"1e400", FLT_MAX},
+      {"-1e99999999999", -FLT_MAX},
+      {"1e-400", 0.0f},
+      {"3.4028235e38", FLT_MAX},
+      {"1e-45", 1.4e-45f},
       {"00000000000000000000000000012.5", 12.5f},
       {"0.000000000000000000000000000000000000000000000000001e400", FLT_MAX},
       // Rounded to double first: this lies a hair above the midpoint between
@@ -62,18 +85,28 @@ TEST(ParseValueTest, AgreesWithTheCorrectlyRoundedDouble) {
   auto uniform = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  std::vector<std::string> texts = {"9007199254740992",  "9007199254740993", "9007199254740993e-3",
-                                    "1e22",              "1e23",             "1e-22",
-                                    "1e-23",             "123456789012345678e-5",
-                                    "1234567890123456789e-22", "12345678901234567890e-22",
-                                    "0.0000000000000000000001", "4.35", "0.1e1", "100e-24"};
+  std::vector<std::string> texts = {"9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740993e-3",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "1e-23",
+                                    "123456789012345678e-5",
+                                    "1234567890123456789e-22",
+                                    "12345678901234567890e-22",
+                                    "0.0000000000000000000001",
+                                    "4.35",
+                                    "0.1e1",
+                                    "100e-24"};
   for (int i = 0; i < 20000; ++i) {
     std::string text = uniform(0, 3) == 0 ? "-" : "";
     const int digits = uniform(1, 22);
     const int point = uniform(0, digits);
     for (int d = 0; d < digits; ++d) {
       if (d == point && d > 0) text += '.';
-      text += static_cast<char>('0' + (d == 0 && uniform(0, 3) > 0 ? uniform(1, 9) : uniform(0, 9)));
+      text +=
+          static_cast<char>('0' + (d == 0 && uniform(0, 3) > 0 ? uniform(1, 9) : uniform(0, 9)));
     }
     if (uniform(0, 1) == 0) text += "e" + std::to_string(uniform(-30, 30));
     texts.push_back(text);
@@ -81,7 +114,8 @@ TEST(ParseValueTest, AgreesWithTheCorrectlyRoundedDouble) {
   // Texts a hair from the midpoint between two floats: a double one unit
   // off shows up as the wrong float.
   for (int i = 0; i < 4000; ++i) {
-    const float low = std::ldexp(static_cast<float>(uniform(1 << 23, (1 << 24) - 1)), uniform(-40, 40));
+    const float low =
+        std::ldexp(static_cast<float>(uniform(1 << 23, (1 << 24) - 1)), uniform(-40, 40));
     const double midpoint = (static_cast<double>(low) + std::nextafter(low, FLT_MAX)) / 2;
     char text[40];
     std::snprintf(text, sizeof text, "%.*e", uniform(15, 18), midpoint);
@@ -90,7 +124,7 @@ TEST(ParseValueTest, AgreesWithTheCorrectlyRoundedDouble) {
   for (const std::string& text : texts) {
     const double nearest = std::strtod(text.c_str(), nullptr);
     const float expected = std::fabs(nearest) > FLT_MAX ? std::copysign(FLT_MAX, nearest)
-                                                         : static_cast<float>(nearest);
+                                                        : static_cast<float>(nearest);
     const float value = ParseValue(text.c_str());
     ASSERT_EQ(value, expected) << text;
     ASSERT_EQ(std::signbit(value), std::signbit(expected)) << text;

@@ -25,10 +25,9 @@ TEST(VersionTest, HeadersCarryTheProjectVersion) {
   EXPECT_EQ(KORVELGRAPHLINE_VERSION_PATCH, patch);
   EXPECT_EQ(KORVELGRAPHLINE_VERSION_TWEAK, tweak);
   EXPECT_STREQ(KORVELGRAPHLINE_VERSION_STRING, KORVEL_PROJECT_VERSION);
-  const unsigned long packed = (static_cast<unsigned long>(major) << 24) |
-                               (static_cast<unsigned long>(minor) << 16) |
-                               (static_cast<unsigned long>(patch) << 8) |
-                               static_cast<unsigned long>(tweak);
+  const unsigned long packed =
+      (static_cast<unsigned long>(major) << 24) | (static_cast<unsigned long>(minor) << 16) |
+      (static_cast<unsigned long>(patch) << 8) | static_cast<unsigned long>(tweak);
   EXPECT_EQ(KORVELGRAPHLINE_VERSION, packed);
 }
 

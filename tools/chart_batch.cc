@@ -72,7 +72,8 @@ class BatchProgress {
     ++done_;
     if (!outcome.error.empty()) ++failed_;
     if (shown_) std::fputs("\r\033[K", stderr);  // clear the progress line
-    if (!outcome.warning.empty()) std::fprintf(stderr, "korvelgraph: warning: %s\n", outcome.warning.c_str());
+    if (!outcome.warning.empty())
+      std::fprintf(stderr, "korvelgraph: warning: %s\n", outcome.warning.c_str());
     if (!outcome.error.empty()) std::fprintf(stderr, "korvelgraph: %s\n", outcome.error.c_str());
     if (shown_) std::fprintf(stderr, "korvelgraph: %zu of %zu charts", done_, total_);
   }
@@ -103,8 +104,9 @@ int RunBatch(const ChartOptions& options) {
   if (PlanBatch(options, format, items) != 0) return 1;
 
   const unsigned cores = std::thread::hardware_concurrency();
-  const std::size_t threads =
-      std::min<std::size_t>(items.size(), options.jobs > 0 ? options.jobs : cores > 0 ? cores : 1);
+  const std::size_t threads = std::min<std::size_t>(items.size(), options.jobs > 0 ? options.jobs
+                                                                  : cores > 0      ? cores
+                                                                                   : 1);
   BatchProgress progress(items.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {

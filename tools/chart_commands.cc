@@ -40,8 +40,8 @@ std::string GuardOutput(const ChartOptions& options, const char* values, const c
   struct stat target;
   if (stat(out, &target) != 0) return "";  // nothing there yet, or unreachable
   struct stat source;
-  if (!IsStandardStream(values) && stat(values, &source) == 0 &&
-      source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+  if (!IsStandardStream(values) && stat(values, &source) == 0 && source.st_dev == target.st_dev &&
+      source.st_ino == target.st_ino) {
     return Message(out, "is the value file; refusing to draw over it");
   }
   if (options.force || !S_ISREG(target.st_mode) || target.st_size == 0) return "";
@@ -52,8 +52,9 @@ std::string GuardOutput(const ChartOptions& options, const char* values, const c
     std::fclose(file);
   }
   if (LooksLikeAnImage(start, got)) return "";
-  return Message(out, "exists and is not a BMP or PNG file; refusing to replace it "
-                      "(check the order VALUES OUT, or use --force)");
+  return Message(out,
+                 "exists and is not a BMP or PNG file; refusing to replace it "
+                 "(check the order VALUES OUT, or use --force)");
 }
 
 // Reads values (a path, or "-" for standard input) into read. A source that
@@ -64,8 +65,8 @@ void ReadValues(const char* values, bool required, korvel::ChartValues& read,
   read = standardInput ? korvel::ChartValues::FromStream(stdin)
                        : korvel::ChartValues::FromFile(values);
   if (read.Status() == korvel::ChartStatus::kOk) return;
-  const std::string problem =
-      Message(standardInput ? "standard input" : values, "cannot read", std::strerror(read.Error()));
+  const std::string problem = Message(standardInput ? "standard input" : values, "cannot read",
+                                      std::strerror(read.Error()));
   if (required) {
     outcome.error = problem;
   } else {
@@ -90,8 +91,9 @@ ChartOutcome DrawToStandardOutput(const ChartOptions& options, const char* value
                                   korvel::ChartFormat format) {
   ChartOutcome outcome;
   if (isatty(STDOUT_FILENO)) {
-    outcome.error = "refusing to write image bytes to a terminal; redirect standard output "
-                    "or name a file";
+    outcome.error =
+        "refusing to write image bytes to a terminal; redirect standard output "
+        "or name a file";
     return outcome;
   }
   korvel::Chart chart;
@@ -99,8 +101,8 @@ ChartOutcome DrawToStandardOutput(const ChartOptions& options, const char* value
   std::vector<std::uint8_t> bytes;
   outcome.report = chart.Encode(bytes, format);
   if (outcome.report.image != korvel::ChartStatus::kOk) {
-    outcome.error = Message("standard output", "cannot encode",
-                            korvel::ChartStatusText(outcome.report.image));
+    outcome.error =
+        Message("standard output", "cannot encode", korvel::ChartStatusText(outcome.report.image));
   } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
              std::fflush(stdout) != 0) {
     outcome.error = Message("standard output", "cannot write", std::strerror(errno));
@@ -142,9 +144,10 @@ int RunChart(korvel::ChartKind kind, const char* name, int argc, char** argv) {
   if (ParseChartOptions(argc, argv, options) != 0) return 1;
   if (options.outDir != nullptr) return RunBatch(options);
   if (options.files.size() != 2) {
-    return Fail("usage: korvelgraph %s [OPTIONS] VALUES OUT, or korvelgraph %s [OPTIONS] "
-                "--out-dir DIR FILE... (try --help)",
-                name, name);
+    return Fail(
+        "usage: korvelgraph %s [OPTIONS] VALUES OUT, or korvelgraph %s [OPTIONS] "
+        "--out-dir DIR FILE... (try --help)",
+        name, name);
   }
   const char* values = options.files[0];
   const char* out = options.files[1];

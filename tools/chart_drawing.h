@@ -14,13 +14,13 @@ namespace korvelgraph {
 
 struct ChartOptions {
   korvel::ChartKind kind = korvel::ChartKind::kBar;
-  const char* name = "bar";       // the command, for messages
-  bool force = false;             // replace an OUT that is not an image
-  bool strict = false;            // a value source that cannot be read is an error
-  bool report = false;            // a summary line on stderr
-  const char* format = nullptr;   // --format: "bmp" or "png"; null: by the name
-  const char* outDir = nullptr;   // --out-dir: a batch
-  int jobs = 0;                   // --jobs; 0: one per core
+  const char* name = "bar";        // the command, for messages
+  bool force = false;              // replace an OUT that is not an image
+  bool strict = false;             // a value source that cannot be read is an error
+  bool report = false;             // a summary line on stderr
+  const char* format = nullptr;    // --format: "bmp" or "png"; null: by the name
+  const char* outDir = nullptr;    // --out-dir: a batch
+  int jobs = 0;                    // --jobs; 0: one per core
   std::vector<const char*> files;  // the arguments that are not options
 };
 

@@ -73,8 +73,8 @@ int ParseChartOptions(int argc, char** argv, ChartOptions& options) {
 }
 
 int ChooseFormat(const ChartOptions& options, const char* out, korvel::ChartFormat& format) {
-  const bool png = options.format != nullptr ? std::strcmp(options.format, "png") == 0
-                                             : NamesPngFile(out);
+  const bool png =
+      options.format != nullptr ? std::strcmp(options.format, "png") == 0 : NamesPngFile(out);
   if (!png) {
     format = korvel::ChartFormat::kBmp;
     return 0;

@@ -72,7 +72,7 @@ struct ConvertOptions {
   const char* input = nullptr;
   const char* output = nullptr;
   const char* format = nullptr;  // "bmp", "png"; null: by the output's name
-  int depth = 0;  // 0: keep the depth of the input
+  int depth = 0;                 // 0: keep the depth of the input
   bool gray = false;
   char rescaleMode = 0;  // 0: keep the size
   int rescaleSize = 0;
@@ -103,9 +103,10 @@ int LoadImage(const char* path, FileKind kind, korvel::RasterImage& image) {
 #endif
   (void)kind;
   if (!image.LoadBmp(path)) {
-    return Fail("%s: rejected: not a BMP file of 1, 4, 8, 16, 24 or 32 bits that this "
-                "program reads (uncompressed, rows bottom-up)",
-                path);
+    return Fail(
+        "%s: rejected: not a BMP file of 1, 4, 8, 16, 24 or 32 bits that this "
+        "program reads (uncompressed, rows bottom-up)",
+        path);
   }
   return 0;
 }
@@ -130,9 +131,9 @@ int SaveImage(korvel::RasterImage& image, const char* path, bool png) {
 int ParseDepth(char** values, ConvertOptions& options) {
   char* end = nullptr;
   const long depth = std::strtol(values[0], &end, 10);
-  const bool known = *values[0] != '\0' && *end == '\0' &&
-                     (depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 ||
-                      depth == 32);
+  const bool known =
+      *values[0] != '\0' && *end == '\0' &&
+      (depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32);
   if (!known) return Fail("unknown depth '%s' (use 1, 4, 8, 16, 24 or 32)", values[0]);
   options.depth = static_cast<int>(depth);
   return 0;
@@ -193,8 +194,9 @@ int ParseConvert(int argc, char** argv, ConvertOptions& options) {
     i += option->values;
   }
   if (files != 2) {
-    return Fail("usage: korvelgraph convert IN OUT [--format bmp|png] [--depth N] [--gray] "
-                "[--rescale MODE SIZE]");
+    return Fail(
+        "usage: korvelgraph convert IN OUT [--format bmp|png] [--depth N] [--gray] "
+        "[--rescale MODE SIZE]");
   }
   return 0;
 }
@@ -229,8 +231,7 @@ int RunConvert(int argc, char** argv) {
   FileKind kind;
   if (CheckImageFile(options.input, kHasPng, kind) != 0) return 1;
   if (pngOut && !kHasPng) {
-    return Fail("%s: this build of korvelgraph writes BMP only (use --format bmp)",
-                options.output);
+    return Fail("%s: this build of korvelgraph writes BMP only (use --format bmp)", options.output);
   }
   korvel::RasterImage image;
   if (LoadImage(options.input, kind, image) != 0) return 1;
@@ -245,8 +246,9 @@ int RunConvert(int argc, char** argv) {
     return Fail("cannot change to %d bits: out of memory", options.depth);
   }
   if (options.gray && !korvel::MakeGrayscalePalette(image)) {
-    return Fail("--gray needs a colour table: use it with --depth 1, 4 or 8 (the image has %d bits)",
-                image.BitDepth());
+    return Fail(
+        "--gray needs a colour table: use it with --depth 1, 4 or 8 (the image has %d bits)",
+        image.BitDepth());
   }
   return SaveImage(image, options.output, pngOut);
 }

@@ -16,12 +16,14 @@ namespace {
 const Command kCommands[] = {
     {"bar", "[--force] [--strict] [--report] [--format bmp|png] VALUES OUT",
      "draw a bar chart of the values (a file, or - for standard input) into OUT\n"
-     "      (a file, or - for standard output); PNG when OUT ends in .png", RunBar},
+     "      (a file, or - for standard output); PNG when OUT ends in .png",
+     RunBar},
     {"line", "[--force] [--strict] [--report] [--format bmp|png] VALUES OUT",
      "draw a line chart of the values, as bar draws a bar chart", RunLine},
     {"bar", "[--force] [--report] [--format bmp|png] [--jobs N] --out-dir DIR FILE...",
      "draw each FILE into DIR/NAME.bmp (or .png), on N threads (default: one\n"
-     "      per core); goes on past a failed file and names every failure", RunBar},
+     "      per core); goes on past a failed file and names every failure",
+     RunBar},
     {"line", "[--force] [--report] [--format bmp|png] [--jobs N] --out-dir DIR FILE...",
      "the same for line charts", RunLine},
     {"info", "FILE.bmp", "print the header fields of a BMP file", RunInfo},

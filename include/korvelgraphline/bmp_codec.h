@@ -33,8 +33,7 @@ KORVEL_EXPORT std::uint64_t EncodedBmpSize(const RasterImage& image);
 // as SaveBmp would give it (the image itself is not changed). Returns false
 // and writes nothing for a null buffer, a capacity below the size, or a
 // size beyond 32 bits.
-KORVEL_EXPORT bool EncodeBmp(const RasterImage& image, std::uint8_t* buffer,
-                             std::size_t capacity);
+KORVEL_EXPORT bool EncodeBmp(const RasterImage& image, std::uint8_t* buffer, std::size_t capacity);
 
 // Encodes image as above into out, replacing what out held. On failure (a
 // size beyond 32 bits, or memory that cannot be had) out is left as it was.

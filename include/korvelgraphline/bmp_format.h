@@ -16,11 +16,11 @@
 namespace korvel {
 
 struct KORVEL_EXPORT BitmapFileHeader {
-  std::uint16_t bfType;       // 0x4D42, the bytes "BM"
-  std::uint32_t bfSize;       // size of the whole file
+  std::uint16_t bfType;  // 0x4D42, the bytes "BM"
+  std::uint32_t bfSize;  // size of the whole file
   std::uint16_t bfReserved1;
   std::uint16_t bfReserved2;
-  std::uint32_t bfOffBits;    // offset of the first pixel row
+  std::uint32_t bfOffBits;  // offset of the first pixel row
 
   // bfType "BM", both reserved fields 0; bfSize and bfOffBits 0.
   BitmapFileHeader();
@@ -29,13 +29,13 @@ struct KORVEL_EXPORT BitmapFileHeader {
 };
 
 struct KORVEL_EXPORT BitmapInfoHeader {
-  std::uint32_t biSize;           // 40
+  std::uint32_t biSize;  // 40
   std::int32_t biWidth;
-  std::int32_t biHeight;          // positive: bottom row first
+  std::int32_t biHeight;  // positive: bottom row first
   std::uint16_t biPlanes;
-  std::uint16_t biBitCount;       // 1, 4, 8, 16, 24 or 32
-  std::uint32_t biCompression;    // 0 plain rows, 3 bit fields (16 bits)
-  std::uint32_t biSizeImage;      // bytes of pixel rows, padding included
+  std::uint16_t biBitCount;     // 1, 4, 8, 16, 24 or 32
+  std::uint32_t biCompression;  // 0 plain rows, 3 bit fields (16 bits)
+  std::uint32_t biSizeImage;    // bytes of pixel rows, padding included
   std::int32_t biXPelsPerMeter;
   std::int32_t biYPelsPerMeter;
   std::uint32_t biClrUsed;

@@ -16,8 +16,7 @@ namespace korvel {
 // not arrive whole leaves destination unchanged. A count of 0 reads nothing
 // and is true unless the stream is at its end; a negative size or count, or a
 // null destination or stream, is false and reads nothing.
-KORVEL_EXPORT bool ReadChecked(void* destination, int itemSize, int count,
-                               std::FILE* stream);
+KORVEL_EXPORT bool ReadChecked(void* destination, int itemSize, int count, std::FILE* stream);
 
 }  // namespace korvel
 

@@ -125,22 +125,19 @@ KORVEL_EXPORT void korvel_chart_destroy(korvel_chart* chart);
  * after the last line break) never plotted. */
 
 /* The value file at path. */
-KORVEL_EXPORT korvel_status korvel_chart_draw_file(korvel_chart* chart, int kind,
-                                                   const char* path,
+KORVEL_EXPORT korvel_status korvel_chart_draw_file(korvel_chart* chart, int kind, const char* path,
                                                    korvel_chart_report* report);
 
 /* The lines of an open stream (stdin, a pipe), from its current position.
  * The stream is not closed; it is read in blocks, so after 800 entries it
  * may have been read past the last line used. */
-KORVEL_EXPORT korvel_status korvel_chart_draw_stream(korvel_chart* chart, int kind,
-                                                     FILE* stream,
+KORVEL_EXPORT korvel_status korvel_chart_draw_stream(korvel_chart* chart, int kind, FILE* stream,
                                                      korvel_chart_report* report);
 
 /* length bytes of text, taken exactly as the bytes of a value file (zero
  * bytes included). text may be null only with a length of 0. */
-KORVEL_EXPORT korvel_status korvel_chart_draw_text(korvel_chart* chart, int kind,
-                                                   const char* text, size_t length,
-                                                   korvel_chart_report* report);
+KORVEL_EXPORT korvel_status korvel_chart_draw_text(korvel_chart* chart, int kind, const char* text,
+                                                   size_t length, korvel_chart_report* report);
 
 /* count floats, each one plotted value, in order: the chart of a value file
  * of count lines that parse to them. count is at most 799, every value
@@ -153,8 +150,8 @@ KORVEL_EXPORT korvel_status korvel_chart_draw_floats(korvel_chart* chart, int ki
  * KORVEL_FORMAT_PNG), replacing the file there as a whole; the format is
  * never taken from the name. KORVEL_NOT_WRITTEN, with errno in the report's
  * image_error, leaves a file already at path as it was. */
-KORVEL_EXPORT korvel_status korvel_chart_save(korvel_chart* chart, const char* path,
-                                              int format, korvel_chart_report* report);
+KORVEL_EXPORT korvel_status korvel_chart_save(korvel_chart* chart, const char* path, int format,
+                                              korvel_chart_report* report);
 
 /* Stores the file korvel_chart_save would write in a new block of memory:
  * *bytes points to it and *length holds its size. Release it with
@@ -172,8 +169,7 @@ KORVEL_EXPORT void korvel_free(void* bytes);
  * file. size is the room at rgb and must be at least 1,440,000 bytes;
  * nothing beyond those is written. */
 KORVEL_EXPORT korvel_status korvel_chart_copy_pixels(korvel_chart* chart, unsigned char* rgb,
-                                                     size_t size,
-                                                     korvel_chart_report* report);
+                                                     size_t size, korvel_chart_report* report);
 
 /* The status a report stands for: image if it is not KORVEL_OK, else
  * source; KORVEL_INVALID_ARGUMENT for a null report. */
@@ -183,7 +179,7 @@ KORVEL_EXPORT korvel_status korvel_chart_status(const korvel_chart_report* repor
 KORVEL_EXPORT const char* korvel_status_text(int status);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 #endif
 
 #endif /* KORVELGRAPHLINE_CHART_C_H_ */

@@ -17,13 +17,11 @@
 namespace korvel {
 
 KORVEL_EXPORT void CopyPixel(RasterImage& source, int sourceX, int sourceY,
-                             RasterImage& destination, int destinationX,
-                             int destinationY);
+                             RasterImage& destination, int destinationX, int destinationY);
 
 // As CopyPixel, unless the source pixel has the key's red, green and blue.
-KORVEL_EXPORT void CopyPixelUnlessKey(RasterImage& source, int sourceX,
-                                      int sourceY, RasterImage& destination,
-                                      int destinationX, int destinationY,
+KORVEL_EXPORT void CopyPixelUnlessKey(RasterImage& source, int sourceX, int sourceY,
+                                      RasterImage& destination, int destinationX, int destinationY,
                                       const ColorQuad& key);
 
 // Copies the block of columns left..right and rows top..bottom (inclusive;
@@ -31,17 +29,14 @@ KORVEL_EXPORT void CopyPixelUnlessKey(RasterImage& source, int sourceX,
 // at (destinationX, destinationY). The block is cut to the source, then to
 // the destination's right and bottom edges. Within one image the copy runs
 // pixel by pixel in row order, without an intermediate buffer.
-KORVEL_EXPORT void CopyPixelBlock(RasterImage& source, int left, int right,
-                                  int bottom, int top, RasterImage& destination,
-                                  int destinationX, int destinationY);
+KORVEL_EXPORT void CopyPixelBlock(RasterImage& source, int left, int right, int bottom, int top,
+                                  RasterImage& destination, int destinationX, int destinationY);
 
 // As CopyPixelBlock, leaving alone every destination pixel whose source pixel
 // has the key's red, green and blue.
-KORVEL_EXPORT void CopyPixelBlockUnlessKey(RasterImage& source, int left,
-                                           int right, int bottom, int top,
-                                           RasterImage& destination,
-                                           int destinationX, int destinationY,
-                                           const ColorQuad& key);
+KORVEL_EXPORT void CopyPixelBlockUnlessKey(RasterImage& source, int left, int right, int bottom,
+                                           int top, RasterImage& destination, int destinationX,
+                                           int destinationY, const ColorQuad& key);
 
 }  // namespace korvel
 

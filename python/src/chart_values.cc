@@ -42,22 +42,38 @@ ElementReader ReaderOf(const char* format) {
   if (*format == '@') ++format;
   if (format[0] == '\0' || format[1] != '\0') return nullptr;
   switch (format[0]) {
-    case 'd': return ElementAt<double>;
-    case 'f': return ElementAt<float>;
-    case 'b': return ElementAt<signed char>;
-    case 'B': return ElementAt<unsigned char>;
-    case '?': return ElementAt<bool>;
-    case 'h': return ElementAt<short>;
-    case 'H': return ElementAt<unsigned short>;
-    case 'i': return ElementAt<int>;
-    case 'I': return ElementAt<unsigned int>;
-    case 'l': return ElementAt<long>;
-    case 'L': return ElementAt<unsigned long>;
-    case 'q': return ElementAt<long long>;
-    case 'Q': return ElementAt<unsigned long long>;
-    case 'n': return ElementAt<Py_ssize_t>;
-    case 'N': return ElementAt<std::size_t>;
-    default: return nullptr;
+    case 'd':
+      return ElementAt<double>;
+    case 'f':
+      return ElementAt<float>;
+    case 'b':
+      return ElementAt<signed char>;
+    case 'B':
+      return ElementAt<unsigned char>;
+    case '?':
+      return ElementAt<bool>;
+    case 'h':
+      return ElementAt<short>;
+    case 'H':
+      return ElementAt<unsigned short>;
+    case 'i':
+      return ElementAt<int>;
+    case 'I':
+      return ElementAt<unsigned int>;
+    case 'l':
+      return ElementAt<long>;
+    case 'L':
+      return ElementAt<unsigned long>;
+    case 'q':
+      return ElementAt<long long>;
+    case 'Q':
+      return ElementAt<unsigned long long>;
+    case 'n':
+      return ElementAt<Py_ssize_t>;
+    case 'N':
+      return ElementAt<std::size_t>;
+    default:
+      return nullptr;
   }
 }
 
@@ -133,8 +149,9 @@ void ChartValuesArgument::TakeNumbersFromIterable(py::handle values) {
   PyObject* iterator = PyObject_GetIter(values.ptr());
   if (iterator == nullptr) {
     PyErr_Clear();
-    throw py::type_error(std::string("values must be a path, the bytes of a value file, or numbers; got ") +
-                         Py_TYPE(values.ptr())->tp_name);
+    throw py::type_error(
+        std::string("values must be a path, the bytes of a value file, or numbers; got ") +
+        Py_TYPE(values.ptr())->tp_name);
   }
   const py::object owner = py::reinterpret_steal<py::object>(iterator);
   while (PyObject* next = PyIter_Next(iterator)) {
@@ -179,11 +196,13 @@ bool ChartValuesArgument::IsSourceFile(const std::string& target) const {
 
 korvel::ChartValues ChartValuesArgument::Read() const {
   switch (kind_) {
-    case Kind::kFile: return korvel::ChartValues::FromFile(path_.c_str());
+    case Kind::kFile:
+      return korvel::ChartValues::FromFile(path_.c_str());
     case Kind::kText:
       return korvel::ChartValues::FromText(static_cast<const char*>(text_->buf),
                                            static_cast<std::size_t>(text_->len));
-    case Kind::kNumbers: break;
+    case Kind::kNumbers:
+      break;
   }
   return korvel::ChartValues::FromFloats(numbers_.data(), numbers_.size());
 }

@@ -35,10 +35,10 @@ const char kReportDoc[] =
 
 void MakeReportType(py::module_& module) {
   const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-  py::object type =
-      namedtuple("ChartReport",
-                 py::make_tuple("lines_read", "values_plotted", "maximum", "scale", "bytes_written"),
-                 py::arg("module") = "korvelgraphline");
+  py::object type = namedtuple(
+      "ChartReport",
+      py::make_tuple("lines_read", "values_plotted", "maximum", "scale", "bytes_written"),
+      py::arg("module") = "korvelgraphline");
   type.attr("__doc__") = kReportDoc;
   type.attr("lines_read").attr("__doc__") =
       "Entries read from a value file or text, the unplotted last one included; 0 for numbers.";
@@ -211,14 +211,16 @@ py::bytes BytesOf(const std::vector<std::uint8_t>& data) {
 void BindCharts(py::module_& module) {
   MakeReportType(module);
   static const std::string barDoc =
-      std::string("bar_chart(values, path=None, format=None)\n--\n\n"
-                  "Draws an 800 x 600 bar chart: one solid red bar per value, side by\n"
-                  "side from column 10, on white with blue axes.\n\n") +
+      std::string(
+          "bar_chart(values, path=None, format=None)\n--\n\n"
+          "Draws an 800 x 600 bar chart: one solid red bar per value, side by\n"
+          "side from column 10, on white with blue axes.\n\n") +
       kChartArguments;
   static const std::string lineDoc =
-      std::string("line_chart(values, path=None, format=None)\n--\n\n"
-                  "Draws an 800 x 600 line chart: a red polyline through the values,\n"
-                  "from just above the axis, on white with blue axes.\n\n") +
+      std::string(
+          "line_chart(values, path=None, format=None)\n--\n\n"
+          "Draws an 800 x 600 line chart: a red polyline through the values,\n"
+          "from just above the axis, on white with blue axes.\n\n") +
       kChartArguments;
   module.def(
       "bar_chart",

@@ -14,8 +14,8 @@ namespace {
 bool NamesPng(py::handle path) {
   if (path.is_none()) return false;
   const py::object name = PathForMessages(path);  // str or bytes
-  const py::object suffix = PyBytes_Check(name.ptr()) ? py::object(py::bytes(".png"))
-                                                      : py::object(py::str(".png"));
+  const py::object suffix =
+      PyBytes_Check(name.ptr()) ? py::object(py::bytes(".png")) : py::object(py::str(".png"));
   return name.attr("lower")().attr("endswith")(suffix).cast<bool>();
 }
 
@@ -34,13 +34,12 @@ FileFormat ChooseFormat(py::handle format, py::handle path) {
     png = name == "png";
   }
   if (png && !kHasPng) {
-    throw py::value_error("this build of korvelgraphline writes and reads BMP only (use format='bmp')");
+    throw py::value_error(
+        "this build of korvelgraphline writes and reads BMP only (use format='bmp')");
   }
   return png ? FileFormat::kPng : FileFormat::kBmp;
 }
 
-py::tuple FormatNames() {
-  return kHasPng ? py::make_tuple("bmp", "png") : py::make_tuple("bmp");
-}
+py::tuple FormatNames() { return kHasPng ? py::make_tuple("bmp", "png") : py::make_tuple("bmp"); }
 
 }  // namespace korvel_python

@@ -120,8 +120,10 @@ void SetDimensions(HeldImage& held, int width, int height) {
 
 void Rescale(HeldImage& held, const std::string& mode, int size) {
   if (mode.size() != 1 || std::string("PWHFpwhf").find(mode[0]) == std::string::npos) {
-    throw py::value_error("mode must be 'P' (percent), 'W' (width), 'H' (height) or 'F' "
-                          "(longer side); got '" + mode + "'");
+    throw py::value_error(
+        "mode must be 'P' (percent), 'W' (width), 'H' (height) or 'F' "
+        "(longer side); got '" +
+        mode + "'");
   }
   bool ok;
   {
@@ -231,17 +233,24 @@ void BindRasterImage(py::module_& module) {
   py::class_<HeldImage> image(module, "RasterImage", py::buffer_protocol(), kImageDoc);
   EnablePixelBuffer(image);
   image
-      .def(py::init(&NewImage), py::arg("width") = 1, py::arg("height") = 1,
-           py::arg("depth") = 24, kInitDoc)
-      .def_static("load", &LoadImage, py::arg("source"), py::arg("format") = py::none(),
-                  kLoadDoc)
+      .def(py::init(&NewImage), py::arg("width") = 1, py::arg("height") = 1, py::arg("depth") = 24,
+           kInitDoc)
+      .def_static("load", &LoadImage, py::arg("source"), py::arg("format") = py::none(), kLoadDoc)
       .def("save", &SaveImage, py::arg("path") = py::none(), py::arg("format") = py::none(),
            kSaveDoc)
       .def_property_readonly(
-          "width", [](HeldImage& held) { ImageLock lock(held); return held.image.Width(); },
+          "width",
+          [](HeldImage& held) {
+            ImageLock lock(held);
+            return held.image.Width();
+          },
           "Columns of pixels.")
       .def_property_readonly(
-          "height", [](HeldImage& held) { ImageLock lock(held); return held.image.Height(); },
+          "height",
+          [](HeldImage& held) {
+            ImageLock lock(held);
+            return held.image.Height();
+          },
           "Rows of pixels.")
       .def_property_readonly(
           "size",
@@ -256,14 +265,21 @@ void BindRasterImage(py::module_& module) {
           },
           "(width, height) in pixels.")
       .def_property_readonly(
-          "depth", [](HeldImage& held) { ImageLock lock(held); return held.image.BitDepth(); },
+          "depth",
+          [](HeldImage& held) {
+            ImageLock lock(held);
+            return held.image.BitDepth();
+          },
           "Bits per pixel in a file: 1, 4, 8, 16, 24 or 32 (see change_depth).")
       .def_property_readonly(
-          "color_count", [](HeldImage& held) { ImageLock lock(held); return held.image.ColorCount(); },
+          "color_count",
+          [](HeldImage& held) {
+            ImageLock lock(held);
+            return held.image.ColorCount();
+          },
           kColorCountDoc)
       .def("change_depth", &ChangeDepth, py::arg("depth"), kChangeDepthDoc)
-      .def("set_dimensions", &SetDimensions, py::arg("width"), py::arg("height"),
-           kSetDimensionsDoc)
+      .def("set_dimensions", &SetDimensions, py::arg("width"), py::arg("height"), kSetDimensionsDoc)
       .def_property(
           "resolution",
           [](HeldImage& held) {
@@ -379,8 +395,9 @@ void BindRasterImage(py::module_& module) {
           py::arg("color"), kNearestDoc)
       .def("copy", &CopyImage, kCopyDoc)
       .def("__copy__", &CopyImage, "__copy__(self, /)\n--\n\nThe same as copy().")
-      .def("__deepcopy__", [](HeldImage& held, py::handle) { return CopyImage(held); },
-           py::arg("memo"), "__deepcopy__(self, /, memo)\n--\n\nThe same as copy().")
+      .def(
+          "__deepcopy__", [](HeldImage& held, py::handle) { return CopyImage(held); },
+          py::arg("memo"), "__deepcopy__(self, /, memo)\n--\n\nThe same as copy().")
       .def(
           "copy_pixel",
           [](HeldImage& held, HeldImage& source, int sourceX, int sourceY, int x, int y,
@@ -395,38 +412,41 @@ void BindRasterImage(py::module_& module) {
               korvel::CopyPixel(source.image, sourceX, sourceY, held.image, x, y);
             }
           },
-          py::arg("source"), py::arg("source_x"), py::arg("source_y"), py::arg("x"),
-          py::arg("y"), py::arg("key") = py::none(), kCopyPixelDoc)
+          py::arg("source"), py::arg("source_x"), py::arg("source_y"), py::arg("x"), py::arg("y"),
+          py::arg("key") = py::none(), kCopyPixelDoc)
       .def(
           "copy_block",
-          [](HeldImage& held, HeldImage& source, int left, int right, int bottom, int top,
-             int x, int y, py::handle key) {
+          [](HeldImage& held, HeldImage& source, int left, int right, int bottom, int top, int x,
+             int y, py::handle key) {
             const bool keyed = !key.is_none();
             const ColorQuad keyColor = keyed ? ColorFrom(key) : ColorQuad{};
             ImageLock lock(held, source);
             py::gil_scoped_release release;
             if (keyed) {
-              korvel::CopyPixelBlockUnlessKey(source.image, left, right, bottom, top, held.image,
-                                              x, y, keyColor);
+              korvel::CopyPixelBlockUnlessKey(source.image, left, right, bottom, top, held.image, x,
+                                              y, keyColor);
             } else {
               korvel::CopyPixelBlock(source.image, left, right, bottom, top, held.image, x, y);
             }
           },
-          py::arg("source"), py::arg("left"), py::arg("right"), py::arg("bottom"),
-          py::arg("top"), py::arg("x"), py::arg("y"), py::arg("key") = py::none(),
-          kCopyBlockDoc)
+          py::arg("source"), py::arg("left"), py::arg("right"), py::arg("bottom"), py::arg("top"),
+          py::arg("x"), py::arg("y"), py::arg("key") = py::none(), kCopyBlockDoc)
       .def("rescale", &Rescale, py::arg("mode"), py::arg("size"), kRescaleDoc)
-      .def("__repr__", [](HeldImage& held) {
-        int width, height, depth;
-        {
-          ImageLock lock(held);
-          width = held.image.Width();
-          height = held.image.Height();
-          depth = held.image.BitDepth();
-        }
-        return "<korvelgraphline.RasterImage " + std::to_string(width) + " x " +
-               std::to_string(height) + ", " + std::to_string(depth) + " bits>";
-      }, "__repr__(self, /)\n--\n\nSize and depth, as <korvelgraphline.RasterImage 800 x 600, 24 bits>.");
+      .def(
+          "__repr__",
+          [](HeldImage& held) {
+            int width, height, depth;
+            {
+              ImageLock lock(held);
+              width = held.image.Width();
+              height = held.image.Height();
+              depth = held.image.BitDepth();
+            }
+            return "<korvelgraphline.RasterImage " + std::to_string(width) + " x " +
+                   std::to_string(height) + ", " + std::to_string(depth) + " bits>";
+          },
+          "__repr__(self, /)\n--\n\nSize and depth, as <korvelgraphline.RasterImage 800 x 600, 24 "
+          "bits>.");
 }
 
 }  // namespace korvel_python

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -33,8 +33,8 @@ namespace {
 // once it is held again.
 struct Outcome {
   enum Kind { kOk, kSystemError, kNoMemory, kRefused, kTooLarge } kind = kOk;
-  int error = 0;            // kSystemError: the errno value
-  const char* why = "";     // kRefused, kTooLarge: what was wrong
+  int error = 0;         // kSystemError: the errno value
+  const char* why = "";  // kRefused, kTooLarge: what was wrong
 };
 
 Outcome SystemError(int error) {
@@ -44,11 +44,13 @@ Outcome SystemError(int error) {
 
 [[noreturn]] void Raise(const Outcome& outcome, py::handle name) {
   switch (outcome.kind) {
-    case Outcome::kSystemError: RaiseOsError(outcome.error, name);
+    case Outcome::kSystemError:
+      RaiseOsError(outcome.error, name);
     case Outcome::kNoMemory:
       PyErr_SetString(PyExc_MemoryError, "no memory for the image's pixels or file");
       throw py::error_already_set();
-    default: break;
+    default:
+      break;
   }
   std::string message = outcome.why;
   if (!name.is_none()) message = py::repr(name).cast<std::string>() + ": " + message;
@@ -123,14 +125,18 @@ const Outcome kTooLargeForBmp = {Outcome::kTooLarge, 0, "too large for a BMP fil
 #if KORVEL_HAS_PNG
 Outcome PngOutcome(const korvel::PngResult& result) {
   switch (result.status) {
-    case korvel::PngStatus::kOk: return Outcome{};
+    case korvel::PngStatus::kOk:
+      return Outcome{};
     case korvel::PngStatus::kCannotOpen:
     case korvel::PngStatus::kCannotRead:
-    case korvel::PngStatus::kCannotWrite: return SystemError(result.errorNumber);
-    case korvel::PngStatus::kNoMemory: return SystemError(ENOMEM);
+    case korvel::PngStatus::kCannotWrite:
+      return SystemError(result.errorNumber);
+    case korvel::PngStatus::kNoMemory:
+      return SystemError(ENOMEM);
     case korvel::PngStatus::kTooLarge:
       return Outcome{Outcome::kTooLarge, 0, korvel::PngStatusText(result.status)};
-    default: break;
+    default:
+      break;
   }
   return Outcome{Outcome::kRefused, 0, korvel::PngStatusText(result.status)};
 }
@@ -318,8 +324,7 @@ py::object SaveImage(HeldImage& held, py::handle path, py::handle format) {
       if (made == nullptr) throw py::error_already_set();
       bytes = py::reinterpret_steal<py::object>(made);
       py::gil_scoped_release release;
-      korvel::EncodeBmp(held.image, reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(made)),
-                        size);
+      korvel::EncodeBmp(held.image, reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(made)), size);
     }
   }
   if (outcome.kind != Outcome::kOk) Raise(outcome, py::none());

@@ -15,10 +15,10 @@
 namespace korvel_python {
 
 // A new image from source: a path (str or os.PathLike), or the bytes of a
-// file (bytes, bytearray, memoryview or any other contiguous buffer). format is "bmp", "png" or None, which
-// goes by the file's first bytes. Raises OSError (and its subclasses) for
-// a file that cannot be read, ValueError for data the reader refuses,
-// MemoryError when the pixels cannot be had.
+// file (bytes, bytearray, memoryview or any other contiguous buffer). format is "bmp", "png" or
+// None, which goes by the file's first bytes. Raises OSError (and its subclasses) for a file that
+// cannot be read, ValueError for data the reader refuses, MemoryError when the pixels cannot be
+// had.
 std::unique_ptr<HeldImage> LoadImage(pybind11::handle source, pybind11::handle format);
 
 // Writes held to path, or returns the file's bytes when path is None.

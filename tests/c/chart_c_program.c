@@ -16,12 +16,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
+#define CHECK(condition)                                                      \
+  do {                                                                        \
+    if (!(condition)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                          \
-    }                                                                      \
+      ++failures;                                                             \
+    }                                                                         \
   } while (0)
 
 static unsigned char rgb[3 * KORVEL_CHART_WIDTH * KORVEL_CHART_HEIGHT];
@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
         KORVEL_INVALID_ARGUMENT);
   CHECK(report.image_error == EINVAL);
   sprintf(path, "%s/no-such-values.txt", argv[1]);
-  CHECK(korvel_chart_draw_file(chart, KORVEL_CHART_LINE, path, &report) ==
-        KORVEL_SOURCE_MISSING);
+  CHECK(korvel_chart_draw_file(chart, KORVEL_CHART_LINE, path, &report) == KORVEL_SOURCE_MISSING);
   CHECK(report.source_error == ENOENT && report.image == KORVEL_OK);
   CHECK(strcmp(korvel_status_text(korvel_chart_status(&report)), "value source missing") == 0);
 

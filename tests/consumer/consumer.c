@@ -44,7 +44,8 @@ int main(void) {
 
 #if !defined(_WIN32)
   /* The Windows DLL exports the two chart functions only. */
-  if (korvel_version() != KORVELGRAPHLINE_VERSION) return Fail("korvel_version differs from the headers");
+  if (korvel_version() != KORVELGRAPHLINE_VERSION)
+    return Fail("korvel_version differs from the headers");
   if (strcmp(korvel_version_string(), KORVELGRAPHLINE_VERSION_STRING) != 0) {
     return Fail("korvel_version_string differs from the headers");
   }

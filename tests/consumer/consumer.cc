@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> encoded;
   report = checked.Encode(encoded);
   const std::vector<char> written = ReadAll("chart.bmp");
-  if (!report.Ok() || !std::equal(encoded.begin(), encoded.end(), written.begin(), written.end(),
-                                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+  if (!report.Ok() ||
+      !std::equal(encoded.begin(), encoded.end(), written.begin(), written.end(),
+                  [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
     return Fail("the checked chart differs from the GraphBar chart");
   }
 

@@ -30,7 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::mt19937 random_engine;
 
-int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_engine); }
+int Between(int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random_engine);
+}
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,7 +41,8 @@ Bytes ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     std::exit(2);
@@ -102,7 +105,8 @@ current_side::Recipe RandomRecipe() {
 }
 
 void Put32(Bytes& file, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4 && at + i < file.size(); ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4 && at + i < file.size(); ++i)
+    file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 std::int64_t Int32At(const Bytes& file, std::size_t at) {
@@ -117,22 +121,37 @@ std::int64_t Int32At(const Bytes& file, std::size_t at) {
 std::vector<Bytes> Variants(const Bytes& file) {
   std::vector<Bytes> variants = {file};
   variants.emplace_back(file.begin(), file.begin() + Between(0, static_cast<int>(file.size())));
-  variants.emplace_back(file.begin(), file.begin() + std::min<std::size_t>(file.size(), Between(0, 80)));
+  variants.emplace_back(file.begin(),
+                        file.begin() + std::min<std::size_t>(file.size(), Between(0, 80)));
   Bytes longer = file;
   longer.resize(file.size() + Between(1, 300), static_cast<std::uint8_t>(Between(0, 255)));
   variants.push_back(longer);
   for (int i = 0; i < 4; ++i) {
     Bytes changed = file;
     switch (Between(0, 6)) {
-      case 0: Put32(changed, 10, Between(0, 1200)); break;                   // bfOffBits
-      case 1: Put32(changed, 10, static_cast<std::uint32_t>(random_engine())); break;
-      case 2: Put32(changed, 30, Between(0, 4)); break;                      // biCompression
-      case 3: changed[28] = static_cast<std::uint8_t>(std::vector<int>{1, 2, 4, 8, 16, 24, 32, 0}[Between(0, 7)]); break;
-      case 4: Put32(changed, 18, Between(-3, 90)); break;                    // biWidth
-      case 5: Put32(changed, 22, Between(-3, 90)); break;                    // biHeight
+      case 0:
+        Put32(changed, 10, Between(0, 1200));
+        break;  // bfOffBits
+      case 1:
+        Put32(changed, 10, static_cast<std::uint32_t>(random_engine()));
+        break;
+      case 2:
+        Put32(changed, 30, Between(0, 4));
+        break;  // biCompression
+      case 3:
+        changed[28] =
+            static_cast<std::uint8_t>(std::vector<int>{1, 2, 4, 8, 16, 24, 32, 0}[Between(0, 7)]);
+        break;
+      case 4:
+        Put32(changed, 18, Between(-3, 90));
+        break;  // biWidth
+      case 5:
+        Put32(changed, 22, Between(-3, 90));
+        break;  // biHeight
       default:
         for (int k = Between(1, 8); k > 0; --k) {
-          changed[Between(0, static_cast<int>(changed.size()) - 1)] = static_cast<std::uint8_t>(random_engine());
+          changed[Between(0, static_cast<int>(changed.size()) - 1)] =
+              static_cast<std::uint8_t>(random_engine());
         }
     }
     variants.push_back(changed);
@@ -145,7 +164,8 @@ std::vector<Bytes> Variants(const Bytes& file) {
   std::vector<Bytes> kept;
   for (Bytes& v : variants) {
     const std::int64_t pixels = Int32At(v, 18) * Int32At(v, 22);
-    if (Int32At(v, 18) > 0 && pixels > (std::int64_t{1} << 21) && pixels <= (std::int64_t{1} << 28)) continue;
+    if (Int32At(v, 18) > 0 && pixels > (std::int64_t{1} << 21) && pixels <= (std::int64_t{1} << 28))
+      continue;
     kept.push_back(std::move(v));
   }
   return kept;
@@ -203,7 +223,8 @@ int main(int argc, char** argv) {
         Fail("LoadBmp differs on a variant of " + std::to_string(variant.size()) + " bytes", image);
       }
       if (decodedResult != currentResult || !SamePicture(decoded, after)) {
-        Fail("DecodeBmp differs from LoadBmp on a variant of " + std::to_string(variant.size()) + " bytes",
+        Fail("DecodeBmp differs from LoadBmp on a variant of " + std::to_string(variant.size()) +
+                 " bytes",
              image);
       }
       const std::vector<std::int64_t> probed = previous_side::Probe(inputPath);

@@ -64,10 +64,10 @@ Picture Describe(const korvel::RasterImage& image) {
 
 std::vector<std::int64_t> Fields(const korvel::BitmapFileHeader& file,
                                  const korvel::BitmapInfoHeader& info) {
-  return {file.bfType,          file.bfSize,         file.bfReserved1,     file.bfReserved2,
-          file.bfOffBits,       info.biSize,         info.biWidth,         info.biHeight,
-          info.biPlanes,        info.biBitCount,     info.biCompression,   info.biSizeImage,
-          info.biXPelsPerMeter, info.biYPelsPerMeter, info.biClrUsed,      info.biClrImportant};
+  return {file.bfType,          file.bfSize,          file.bfReserved1,   file.bfReserved2,
+          file.bfOffBits,       info.biSize,          info.biWidth,       info.biHeight,
+          info.biPlanes,        info.biBitCount,      info.biCompression, info.biSizeImage,
+          info.biXPelsPerMeter, info.biYPelsPerMeter, info.biClrUsed,     info.biClrImportant};
 }
 
 }  // namespace

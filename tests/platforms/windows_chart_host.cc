@@ -201,7 +201,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 || FitsAnsiCodePage(name[0])) continue;
     const std::wstring path = outDir + name[0];
     if (Draw(lineByName, argv[3], path)) return Fail(L"a chart under an unspellable name", path);
-    if (name[1] != nullptr && GetFileAttributesW((outDir + name[1]).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (name[1] != nullptr &&
+        GetFileAttributesW((outDir + name[1]).c_str()) != INVALID_FILE_ATTRIBUTES) {
       return Fail(L"the chart went to a look-alike name", outDir + name[1]);
     }
   }
@@ -209,7 +210,9 @@ int wmain(int argc, wchar_t** argv) {
   if (argc > 3 && CheckReplacement(barByName, argv[3], outDir) != 0) return 1;
 
   if (!FreeLibrary(module)) return Fail(L"FreeLibrary failed", dll);
-  std::wprintf(L"korvel_chart_host: %d charts drawn, %d more under non-ASCII names "
-               L"(ANSI code page %u); existing files replaced whole\n", drawn, nonAscii, GetACP());
+  std::wprintf(
+      L"korvel_chart_host: %d charts drawn, %d more under non-ASCII names "
+      L"(ANSI code page %u); existing files replaced whole\n",
+      drawn, nonAscii, GetACP());
   return 0;
 }

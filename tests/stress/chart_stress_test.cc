@@ -90,15 +90,18 @@ class ChartStressTest : public ::testing::Test {
       const int recipe = job % static_cast<int>(recipes_.size());
       RasterImage image;
       MakeImage(recipes_[recipe], image);
-      if (!image.SaveBmp(output.c_str())) mismatches_.Record("save " + std::to_string(job) + " failed");
-      CheckAndRemove(output, saveBytes_[recipe], "save of recipe " + std::to_string(recipe), mismatches_);
+      if (!image.SaveBmp(output.c_str()))
+        mismatches_.Record("save " + std::to_string(job) + " failed");
+      CheckAndRemove(output, saveBytes_[recipe], "save of recipe " + std::to_string(recipe),
+                     mismatches_);
       return;
     }
     const int file = job % kValueFiles;
     const ChartKind& kind = kChartKinds[(job / kValueFiles) % 2];
     Draw(kind, values_[file], output);
     CheckAndRemove(output, chartBytes_.at({file, kind.name}),
-                   std::string(kind.name) + " chart of values-" + std::to_string(file), mismatches_);
+                   std::string(kind.name) + " chart of values-" + std::to_string(file),
+                   mismatches_);
   }
 
   static int JobsForCharts(int charts) { return charts + charts / kChartsPerImageSave; }

@@ -51,9 +51,8 @@ void CheckAndRemove(const std::string& path, const std::vector<std::uint8_t>& ex
   const std::vector<std::uint8_t> written = testing::ReadWholeFile(path);
   if (written != expected) {
     log.Record(what + ": " + std::to_string(written.size()) + " bytes, expected " +
-               std::to_string(expected.size()) + (written.size() == expected.size()
-                                                     ? " (same size, different bytes)"
-                                                     : ""));
+               std::to_string(expected.size()) +
+               (written.size() == expected.size() ? " (same size, different bytes)" : ""));
   }
   std::remove(path.c_str());
 }
@@ -65,10 +64,18 @@ std::string RandomNumber(std::mt19937& random) {
   std::uniform_int_distribution<int> exponent(-45, 45);
   char text[64];
   switch (random() % 6) {
-    case 0: std::snprintf(text, sizeof text, "%.3fe%d", mantissa(random), exponent(random)); break;
-    case 1: std::snprintf(text, sizeof text, "%+d", static_cast<int>(mantissa(random))); break;
-    case 2: std::snprintf(text, sizeof text, "-%.9g", std::abs(mantissa(random))); break;
-    default: std::snprintf(text, sizeof text, "%.6g", mantissa(random)); break;
+    case 0:
+      std::snprintf(text, sizeof text, "%.3fe%d", mantissa(random), exponent(random));
+      break;
+    case 1:
+      std::snprintf(text, sizeof text, "%+d", static_cast<int>(mantissa(random)));
+      break;
+    case 2:
+      std::snprintf(text, sizeof text, "-%.9g", std::abs(mantissa(random)));
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%.6g", mantissa(random));
+      break;
   }
   return text;
 }
@@ -79,12 +86,16 @@ std::string RandomLine(std::mt19937& random) {
       // Longer than the 199 characters one read takes: read in pieces.
       std::string line = RandomNumber(random);
       const std::size_t length = 200 + random() % 1800;
-      while (line.size() < length) line += random() % 3 == 0 ? ' ' : static_cast<char>('0' + random() % 10);
+      while (line.size() < length)
+        line += random() % 3 == 0 ? ' ' : static_cast<char>('0' + random() % 10);
       return line;
     }
-    case 1: return random() % 2 == 0 ? "not a number" : "";
-    case 2: return "   " + RandomNumber(random) + " trailing text";
-    default: return RandomNumber(random);
+    case 1:
+      return random() % 2 == 0 ? "not a number" : "";
+    case 2:
+      return "   " + RandomNumber(random) + " trailing text";
+    default:
+      return RandomNumber(random);
   }
 }
 

@@ -20,9 +20,10 @@ void FillRandomPixels(RasterImage& image, std::uint32_t seed) {
   for (int x = 0; x < image.Width(); ++x) {
     for (int y = 0; y < image.Height(); ++y) {
       const std::uint32_t v = random();
-      image.PutPixel(x, y, ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                     static_cast<std::uint8_t>(v >> 16),
-                                     static_cast<std::uint8_t>(v >> 24)});
+      image.PutPixel(
+          x, y,
+          ColorQuad{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                    static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)});
     }
   }
 }
@@ -31,8 +32,8 @@ void FillPositions(RasterImage& image, int width, int height) {
   image.SetDimensions(width, height);
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
-      image.PutPixel(x, y,
-                     ColorQuad{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 100, 200});
+      image.PutPixel(
+          x, y, ColorQuad{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 100, 200});
     }
   }
 }
@@ -40,8 +41,7 @@ void FillPositions(RasterImage& image, int width, int height) {
 std::string FirstPixelDifference(const RasterImage& a, const RasterImage& b) {
   std::ostringstream text;
   if (a.Width() != b.Width() || a.Height() != b.Height()) {
-    text << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x"
-         << b.Height();
+    text << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x" << b.Height();
     return text.str();
   }
   for (int x = 0; x < a.Width(); ++x) {

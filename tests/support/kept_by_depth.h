@@ -19,13 +19,16 @@ namespace testing {
 template <typename NearestEntry>
 ColorQuad KeptByDepth(int depth, const ColorQuad& p, NearestEntry nearestEntry) {
   switch (depth) {
-    case 32: return p;
-    case 24: return ColorQuad{p.blue, p.green, p.red, 0};
+    case 32:
+      return p;
+    case 24:
+      return ColorQuad{p.blue, p.green, p.red, 0};
     case 16:
       return ColorQuad{static_cast<std::uint8_t>(p.blue & 0xF8),
                        static_cast<std::uint8_t>(p.green & 0xF8),
                        static_cast<std::uint8_t>(p.red & 0xF8), 0};
-    default: return nearestEntry(p);
+    default:
+      return nearestEntry(p);
   }
 }
 

@@ -39,7 +39,9 @@ Bytes BuildPng(const PngParts& parts) {
   header.insert(header.end(), {static_cast<std::uint8_t>(parts.bitDepth),
                                static_cast<std::uint8_t>(parts.colorType), 0, 0,
                                static_cast<std::uint8_t>(parts.interlace)});
-  auto append = [&file](const Bytes& chunk) { file.insert(file.end(), chunk.begin(), chunk.end()); };
+  auto append = [&file](const Bytes& chunk) {
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  };
   append(PngChunk("IHDR", header));
   if (!parts.palette.empty()) append(PngChunk("PLTE", parts.palette));
   if (!parts.transparency.empty()) append(PngChunk("tRNS", parts.transparency));

@@ -22,7 +22,8 @@ OracleImage DecodeWithOracle(const std::vector<std::uint8_t>& file) {
     return image;
   }
   image.rgba.resize(bytes);
-  if (spng_decode_image(context.get(), image.rgba.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+  if (spng_decode_image(context.get(), image.rgba.data(), bytes, SPNG_FMT_RGBA8,
+                        SPNG_DECODE_TRNS)) {
     return OracleImage{};
   }
   image.ok = true;
@@ -30,7 +31,8 @@ OracleImage DecodeWithOracle(const std::vector<std::uint8_t>& file) {
   image.height = static_cast<int>(ihdr.height);
   image.bitDepth = ihdr.bit_depth;
   image.colorType = ihdr.color_type;
-  if (spng_get_plte(context.get(), &plte) == 0) image.paletteSize = static_cast<int>(plte.n_entries);
+  if (spng_get_plte(context.get(), &plte) == 0)
+    image.paletteSize = static_cast<int>(plte.n_entries);
   image.hasTransparency = spng_get_trns(context.get(), &trns) == 0;
   return image;
 }

@@ -19,7 +19,7 @@ struct OracleImage {
   int bitDepth = 0;   // from the header
   int colorType = 0;  // 0 gray, 2 RGB, 3 palette, 4 gray + alpha, 6 RGBA
   int paletteSize = 0;
-  bool hasTransparency = false;  // a tRNS chunk
+  bool hasTransparency = false;    // a tRNS chunk
   std::vector<std::uint8_t> rgba;  // width x height x 4, top row first
 
   const std::uint8_t* At(int x, int y) const {

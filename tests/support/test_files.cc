@@ -15,8 +15,7 @@ namespace korvel {
 namespace testing {
 
 ScratchDir::ScratchDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "korvel-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvel-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   root_ = pattern;
 }
