@@ -40,14 +40,22 @@ const korvel::RasterImage& ChartLikeImage() {
   return image;
 }
 
-void BM_EncodeRows24(benchmark::State& state) {
+// The variant the benchmark's first argument names, or null (the run then
+// skipped with a message) when this processor cannot run it.
+const korvel::TrueColorKernels* VariantToRun(benchmark::State& state) {
   const korvel::TrueColorKernels* variants[4];
   const int count = korvel::RunnableTrueColorKernels(variants, 4);
   if (state.range(0) >= count) {
     state.SkipWithError("variant not runnable on this processor");
-    return;
+    return nullptr;
   }
-  const korvel::TrueColorKernels& kernels = *variants[state.range(0)];
+  return variants[state.range(0)];
+}
+
+void BM_EncodeRows24(benchmark::State& state) {
+  const korvel::TrueColorKernels* variant = VariantToRun(state);
+  if (variant == nullptr) return;
+  const korvel::TrueColorKernels& kernels = *variant;
   const korvel::RasterImage& image = ChartLikeImage();
   std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[kRowBytes * kHeight]);
   for (auto _ : state) {
@@ -62,7 +70,7 @@ void BM_EncodeRows24(benchmark::State& state) {
 BENCHMARK(BM_EncodeRows24)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // A large photo-like image, made once per size: every pixel differs.
-const korvel::RasterImage& LargeImage(int width, int height) {
+korvel::RasterImage& LargeImage(int width, int height) {
   static std::map<std::pair<int, int>, std::unique_ptr<korvel::RasterImage>> images;
   auto& slot = images[{width, height}];
   if (!slot) {
@@ -82,17 +90,13 @@ const korvel::RasterImage& LargeImage(int width, int height) {
 // and DecodeBmp run them: arguments variant, width, height, and 0 to
 // encode or 1 to decode.
 void BM_LargeRows24(benchmark::State& state) {
-  const korvel::TrueColorKernels* variants[4];
-  const int count = korvel::RunnableTrueColorKernels(variants, 4);
-  if (state.range(0) >= count) {
-    state.SkipWithError("variant not runnable on this processor");
-    return;
-  }
-  const korvel::TrueColorKernels& kernels = *variants[state.range(0)];
+  const korvel::TrueColorKernels* variant = VariantToRun(state);
+  if (variant == nullptr) return;
+  const korvel::TrueColorKernels& kernels = *variant;
   const int width = static_cast<int>(state.range(1));
   const int height = static_cast<int>(state.range(2));
   const bool decode = state.range(3) != 0;
-  korvel::RasterImage& image = const_cast<korvel::RasterImage&>(LargeImage(width, height));
+  korvel::RasterImage& image = LargeImage(width, height);
   const std::size_t rowBytes = (3 * static_cast<std::size_t>(width) + 3) / 4 * 4;
   std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[rowBytes * height]());
   constexpr int kBlockRows = 128;
